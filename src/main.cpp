@@ -1,0 +1,3 @@
+#include "zelk/launcher/ZelkLauncherMain.hpp"
+
+int main(int argc, char** argv) { return zelk::launcher::ZelkLauncherMain::main(argc, argv); }

@@ -1,0 +1,86 @@
+#include "platform/System.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+Environment environment() {
+  Environment env;
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (!eq) continue;
+    env.emplace(std::string(*e, static_cast<size_t>(eq - *e)), std::string(eq + 1));
+  }
+  return env;
+}
+
+namespace {
+bool sameFile(const char* a, const char* b) {
+  struct stat sa {}, sb {};
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+}  // namespace
+
+std::string currentDirectory() {
+  // The shell's $PWD keeps the links the user went through; use it when it
+  // still names the working directory, as the JVM's user.dir does not resolve it either.
+  std::vector<char> buf(4096);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  const char* pwd = std::getenv("PWD");
+  if (pwd && pwd[0] == '/' && sameFile(pwd, buf.data())) {
+    std::string p(pwd);
+    bool clean = p.find("/./") == std::string::npos && p.find("/../") == std::string::npos &&
+                 !p.ends_with("/.") && !p.ends_with("/..");
+    if (clean) return p;
+  }
+  return buf.data();
+}
+
+std::string userHome() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+std::string userName() {
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
+  if (const char* user = std::getenv("USER")) return user;
+  return "";
+}
+
+std::string osName() {
+  utsname u{};
+  if (uname(&u) != 0) return "Linux";
+  std::string sys = u.sysname;
+  if (sys == "Darwin") return "Mac OS X";
+  return sys;
+}
+
+std::string osArch() {
+  utsname u{};
+  if (uname(&u) != 0) return "amd64";
+  std::string m = u.machine;
+  if (m == "x86_64") return "amd64";
+  if (m == "arm64") return "aarch64";
+  return m;
+}
+
+std::string tempDirectory() {
+  if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
+  return "/tmp";
+}
+
+}  // namespace platform

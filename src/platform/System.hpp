@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// Operating-system facts of the running process. Every operating-system call of
+// the launcher lives under src/platform/, so logic files carry no #ifdef.
+namespace platform {
+
+using Environment = std::map<std::string, std::string>;
+
+Environment environment();             // the process environment, as it is now
+std::string currentDirectory();        // absolute, links left as they are ($PWD when it names the cwd)
+std::string userHome();                // $HOME, else the password database
+std::string userName();
+std::string osName();                  // "Linux", "Mac OS X", "Windows ..." as the JVM names them
+std::string osArch();                  // "amd64", "aarch64", ... as the JVM names them
+std::string tempDirectory();           // $TMPDIR or /tmp
+
+}  // namespace platform
