@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace resolver::maven {
+
+// What Maven resolution needs of its repositories; the file cache implements it.
+class Source {
+ public:
+  virtual ~Source() = default;
+
+  // The text of the file at `path` (relative to the repository root, such as
+  // "org/x/a/1.0/a-1.0.pom") in the repository whose root URL is
+  // `repositoryRoot` (no trailing "/"). Absent when the repository does not have
+  // it; any other failure raises resolver::FetchError. `changing` marks files
+  // that may change over time (metadata, snapshots).
+  virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
+                                               bool changing) = 0;
+};
+
+// A file that resolution selected, to be downloaded by the cache.
+struct ArtifactRef {
+  std::string repositoryRoot;
+  std::string path;
+  bool changing = false;
+
+  std::string url() const { return repositoryRoot + "/" + path; }
+  bool operator==(const ArtifactRef&) const = default;
+};
+
+}  // namespace resolver::maven
