@@ -168,6 +168,19 @@ inline fs::path testRuntime() {
   return runtime;
 }
 
+// testRuntime() packed under the top folder "jdk-test", made once.
+inline fs::path testRuntimeArchive(Packing packing) {
+  fs::path file = fs::path(ZELK_TEST_BINARY_DIR) / "test-data" /
+                  (packing == Packing::TarGz ? "jvm-runtime.tar.gz" : "jvm-runtime.zip");
+  if (fs::exists(file)) return file;
+  fs::path part = file.string() + ".part-" + std::to_string(std::random_device{}());
+  packTree(testRuntime(), "jdk-test", part, packing);
+  std::error_code ec;
+  fs::rename(part, file, ec);
+  if (ec) fs::remove(part);
+  return file;
+}
+
 // The output and exit status of a shell command.
 inline std::pair<int, std::string> run(const std::string& cmd) {
   std::string out;
