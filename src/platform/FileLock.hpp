@@ -1,27 +1,49 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 
+#include "platform/Descriptor.hpp"
+
+// Exclusive advisory record locks over a whole file (start 0, length 0, so the
+// lock covers the file however far it grows), through fcntl.
+//
+// The locks belong to the open file, not to the process: closing some other
+// descriptor of the same file does not drop them, and two open files of one
+// file in the same process exclude each other like two processes do. They
+// conflict with the classic per-process record locks that other programs (the
+// engine's runtime) take on the same file.
 namespace platform {
 
-// An exclusive lock over a whole file (a POSIX record lock of the write type,
-// start 0, length 0), held until the object is destroyed. It is taken on the
-// open file itself, so it excludes other holders in this process as well as
-// other processes' record locks on the same file.
-class FileLock {
+class LockFile {
  public:
-  // Opens (creating it when missing) and locks `path`, waiting while another
-  // holder has it. Fails with a FileSystemException.
-  static FileLock acquire(const std::string& path);
+  // Opens the file for reading and writing, creating it empty when absent and
+  // never truncating it. Throws zelk::lang::IOException when it cannot.
+  explicit LockFile(const std::filesystem::path& path);
 
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileLock& operator=(FileLock&&) = delete;
-  FileLock(const FileLock&) = delete;
-  ~FileLock();
+  LockFile(LockFile&&) noexcept = default;
+  LockFile& operator=(LockFile&&) noexcept = default;
+
+  bool isOpen() const { return static_cast<bool>(fd_); }
+  // Closes the file; a lock held through it ends.
+  void close();
+
+  // Waits until the lock is held. Throws zelk::lang::IllegalStateException when
+  // this open file holds it already, zelk::lang::IOException when the system
+  // refuses it.
+  void lock();
+  // One attempt that does not wait: false when another open file of the same
+  // file (in this or another process) holds a lock, or when this one already
+  // holds it. Throws zelk::lang::IOException for any other refusal.
+  bool tryLock();
+  // Gives the lock up; nothing happens when it is not held.
+  void unlock();
+  bool isLocked() const { return locked_; }
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_;
+  void requireOpen() const;
+  std::filesystem::path path_;
+  Descriptor fd_;
+  bool locked_ = false;
 };
 
 }  // namespace platform

@@ -31,7 +31,8 @@ fs::path ArchiveCache::get(const std::string& url, const std::string& indexType)
   fs::path archive = download(url);
 
   fs::create_directories(folder.parent_path());
-  platform::FileLock lock = platform::FileLock::acquire(folder.string() + ".lock");
+  platform::LockFile lock(folder.string() + ".lock");
+  lock.lock();
   if (fs::is_directory(folder)) return folder;  // unpacked by another process meanwhile
   try {
     unpackInto(archive, url, indexType, folder);
