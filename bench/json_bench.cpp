@@ -25,4 +25,3 @@ static void WriteRecord(benchmark::State& state) {
 }
 BENCHMARK(WriteRecord);
 
-BENCHMARK_MAIN();
