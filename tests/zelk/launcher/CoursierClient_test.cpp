@@ -98,5 +98,71 @@ TEST_F(CachedTest, AFailedComputationWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The engine from the test repository, served on loopback.
+class ResolveZelkDaemonTest : public ::testing::Test {
+ protected:
+  ResolveZelkDaemonTest() {
+    server.serveDirectory(ZELK_TEST_REPOSITORY, false);
+    setenv("COURSIER_CACHE", (tmp / "coursier").c_str(), 1);
+    setenv("COURSIER_REPOSITORIES", server.url().c_str(), 1);
+    setenv("COURSIER_PROGRESS", "false", 1);
+  }
+  ~ResolveZelkDaemonTest() override {
+    for (const char* name : {"COURSIER_CACHE", "COURSIER_REPOSITORIES", "COURSIER_PROGRESS"}) unsetenv(name);
+  }
+
+  api::testing::TempFolder tmp;
+  test::TestHttpServer server;
+};
+
+TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
+  std::string out = (tmp / "out").string();
+  Paths classPath = CoursierClient::resolveZelkDaemon(out, {});
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/127.0.0.1%3A").string()));
+  EXPECT_THAT(classPath[0].string(), HasSubstr("/com/vundrel/zelk-runner-daemon_3/"));
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
+  Path cacheFile = tmp / "out/zelk-daemon/cache/zelk-daemon-classpath";
+  std::string version = classPath[0].parent_path().filename().string();
+  EXPECT_EQ(read(cacheFile), "[\"" + version + " " + server.url() + "|\",[\"" + classPath[0].string() + "\"]]");
+
+  int hits = server.totalHits();
+  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_EQ(server.totalHits(), hits);  // no resolution at all
+
+  std::filesystem::remove(classPath[0]);
+  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_GT(server.totalHits(), hits);
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
+}
+
+TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
+  test::TestHttpServer empty;
+  empty.serveDirectory(tmp / "nothing", false);
+  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {empty.url()});
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
+}
+
+TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
+  try {
+    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"foo"});
+    FAIL() << "expected a failure";
+  } catch (const lang::RuntimeException& e) {
+    EXPECT_EQ(e.toString(), "java.lang.RuntimeException: Invalid repository string:\n"
+                            "  Error parsing URL foo (no protocol: foo)\n\n");
+  }
+  setenv("COURSIER_REPOSITORIES", (server.url() + "/elsewhere").c_str(), 1);
+  try {
+    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {});
+    FAIL() << "expected a failure";
+  } catch (const lang::RuntimeException& e) {
+    EXPECT_EQ(e.typeName(), "java.lang.RuntimeException");
+    EXPECT_THAT(e.toString(), HasSubstr("zelk-runner-daemon_3"));
+    EXPECT_THAT(e.toString(), HasSubstr(server.url() + "/elsewhere/com/vundrel/zelk-runner-daemon_3/"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "out/zelk-daemon/cache/zelk-daemon-classpath"));
+}
+
 }  // namespace
 }  // namespace zelk::launcher
