@@ -45,12 +45,12 @@ class JavaHomeTest : public ::testing::Test {
                  {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
   }
 
-  JvmProvisioning provisioning(FileSource& files) {
-    return {files, {repository}, tmp / "arc", "linux", "amd64"};
+  JvmProvisioning provisioning(FileCache& files) {
+    return {files, {MavenRepository{repository, std::nullopt}}, tmp / "arc", "linux", "amd64"};
   }
 
   fs::path provision(const std::string& id) {
-    DownloadingFileSource files(tmp / "v1");
+    FileCache files = testFileCache(tmp / "v1");
     return findJavaHome(id, kIndexVersion, provisioning(files));
   }
 
@@ -116,7 +116,7 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
   EXPECT_EQ(failureOf("zulu:25.0.2"),
             "resolver.FetchError: not found: " + server->url() + "/dist/zulu25.0.2-missing.tar.gz");
 
-  DownloadingFileSource files(tmp / "v1");
+  FileCache files = testFileCache(tmp / "v1");
   try {
     findJavaHome("zulu:25", "9.9", provisioning(files));
     ADD_FAILURE();
@@ -165,7 +165,7 @@ TEST_F(JavaHomeTest, ProvisioningsAtOnceEndWithOneCompleteJvm) {
   std::vector<std::future<fs::path>> runs;
   for (int i = 0; i < 4; ++i)
     runs.push_back(std::async(std::launch::async, [this, i] {
-      DownloadingFileSource files(tmp / ("v1-" + std::to_string(i)));  // each its own download
+      FileCache files = testFileCache(tmp / ("v1-" + std::to_string(i)));  // each its own download
       return findJavaHome("zulu:25", kIndexVersion, provisioning(files));
     }));
   std::vector<fs::path> homes;
