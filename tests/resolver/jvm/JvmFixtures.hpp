@@ -247,4 +247,45 @@ inline resolver::FileCache testFileCache(const fs::path& location) {
   return resolver::FileCache(settings, std::make_shared<resolver::ProgressLogger>());
 }
 
+// A loopback server holding a Maven repository with the JVM-index module (at
+// kIndexVersion and at the launcher's default index version) and the JVM
+// archives its index points at: zulu 25.0.4 (tar.gz) and 21.0.8 (zip) hold
+// testRuntime(); 25.0.2 is missing from the server, 20.0.1 is cut short,
+// 19.0.1 holds an entry with "..", 18.0.1 a link pointing outside.
+class JvmTestRepository {
+ public:
+  static inline const std::string kIndexVersion = "0.0.4-1-test";
+
+  explicit JvmTestRepository(const fs::path& www, std::vector<std::string> indexVersions = {kIndexVersion})
+      : server(www) {
+    fs::create_directories(www / "dist");
+    fs::copy_file(testRuntimeArchive(Packing::TarGz), www / "dist/zulu25.0.4-linux_x64.tar.gz");
+    fs::copy_file(testRuntimeArchive(Packing::Zip), www / "dist/zulu21.0.8-linux_x64.zip");
+    std::string runtime = readFile(testRuntimeArchive(Packing::TarGz));
+    writeFile(www / "dist/truncated.tar.gz", runtime.substr(0, runtime.size() / 2));
+    writeArchive(www / "dist/escaping.tar.gz", Packing::TarGz,
+                 {Entry::dir("jdk/"), Entry::file("jdk/../../escaped", "x")});
+    writeArchive(www / "dist/linking.tar.gz", Packing::TarGz,
+                 {Entry::dir("jdk/"), Entry::symlink("jdk/lib", "../../../../etc")});
+    std::string dist = server.url() + "/dist/";
+    std::string index = R"({"zulu": {
+        "25.0.2": "tgz+)" + dist + R"(zulu25.0.2-missing.tar.gz",
+        "25.0.4": "tgz+)" + dist + R"(zulu25.0.4-linux_x64.tar.gz",
+        "21.0.8": "zip+)" + dist + R"(zulu21.0.8-linux_x64.zip",
+        "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
+        "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
+        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
+    for (const std::string& version : indexVersions)
+      writeArchive(www / "repo" / indexJarPath(version), Packing::Zip,
+                   {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
+  }
+
+  static std::string indexJarPath(const std::string& version) {
+    return "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version + ".jar";
+  }
+  std::string repository() const { return server.url() + "/repo"; }
+
+  LoopbackServer server;
+};
+
 }  // namespace resolver::jvm::testing
