@@ -58,13 +58,20 @@ abstract class Engine {
     }
   }
 
-  private void line(String text) { out(text + "\n"); }
+  private Path outFile;  // set by the step outfile: lines go there instead
+
+  private void line(String text) throws IOException {
+    if (outFile == null) out(text + "\n");
+    else Files.writeString(outFile, text + "\n", StandardCharsets.UTF_8,
+        java.nio.file.StandardOpenOption.CREATE, java.nio.file.StandardOpenOption.APPEND);
+  }
 
   private void step(String arg) throws Exception {
     int colon = arg.indexOf(':');
     String step = colon < 0 ? arg : arg.substring(0, colon);
     String value = colon < 0 ? "" : arg.substring(colon + 1);
     switch (step) {
+      case "outfile": outFile = Paths.get(value); break;
       case "hello": line("Hello from the zelk engine (" + mainName + ", " + runArgs.get(1) + " mode)"); break;
       case "print": line(value); break;
       case "eprint": err(value + "\n"); break;
