@@ -66,10 +66,10 @@ class ZelkRpcClient {
       if (!envelope)
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
       if (auto* ask = std::get_if<typename In::Ask>(&*envelope)) {
-        handleServerMessage(json::decode<ServerToClient>(ask->data));
+        handleServerMessage(decodeData<ServerToClient>(ask->data, std::nullopt));
       } else if (auto* response = std::get_if<typename In::Response>(&*envelope)) {
         const auto& data = present(response->data, "Response");
-        if (data.isRight()) return json::decode<Response>(data.rightValue());
+        if (data.isRight()) return decodeData<Response>(data.rightValue(), 1);
         throw api::daemon::Result::SerializedException::from(data.leftValue().exceptions);
       } else if (auto* log = std::get_if<typename In::Log>(&*envelope)) {
         handleServerLog(present(log->message, "Log"));
@@ -109,6 +109,21 @@ class ZelkRpcClient {
           if constexpr (std::is_same_v<M, RpcLogger::Ticker>) log_.ticker(text);
         },
         message);
+  }
+
+  // Decodes the undecoded "data" of an envelope (the value side of an
+  // either-value at `position`); failures name the path within the line.
+  template <class T>
+  static T decodeData(const json::Value& in, std::optional<size_t> position) {
+    json::ReadContext ctx;
+    auto data = ctx.key("data");
+    std::optional<json::ReadContext::Scope> side;
+    if (position) side.emplace(ctx, json::ReadContext::Segment{false, {}, *position});
+    try {
+      return json::readFrom<T>(in, ctx);
+    } catch (const json::AbortException&) {
+      throw json::TraceException(ctx.failurePath, lang::Failure::current());
+    }
   }
 
   // A line whose payload was null matches no case.
