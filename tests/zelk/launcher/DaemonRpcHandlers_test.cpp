@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelk/api/TempFolder.hpp"
+
 #include "platform/Descriptor.hpp"
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
@@ -18,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Redirected;
 using testing::StdinFrom;
-
-fs::path scratch(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("zelk-handlers-" + std::to_string(::getpid())) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string text(const fs::path& file) {
   std::ifstream in(file);
@@ -65,7 +60,8 @@ TEST(RunSubprocessHandler, ExitCodesAndFailures) {
 }
 
 TEST(RunSubprocessHandler, TimeOutStopsTheWholeTree) {
-  fs::path dir = scratch("tree");
+  api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("tree");
   fs::path pidFile = dir / "grandchild";
   auto config = sh("sh -c 'echo $$ > " + pidFile.string() + "; exec sleep 30' & wait", 300);
   EXPECT_EQ(runConfig(config), 143);
@@ -77,7 +73,8 @@ TEST(RunSubprocessHandler, TimeOutStopsTheWholeTree) {
 }
 
 TEST(RunSubprocessHandler, WorkingDirectoryIsNormalised) {
-  fs::path dir = scratch("cwd");
+  api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("cwd");
   fs::create_directories(dir / "a");
   auto config = sh("pwd > out");
   config.cwd = (dir / "a" / ".." / "." / "").string();
@@ -86,7 +83,8 @@ TEST(RunSubprocessHandler, WorkingDirectoryIsNormalised) {
 }
 
 TEST(RunSubprocessHandler, EnvironmentRules) {
-  fs::path dir = scratch("env");
+  api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("env");
   ::setenv("ZELK_HANDLER_TEST_INHERITED", "yes", 1);
   api::LauncherSubprocess::Config config{{"/usr/bin/env"}, {{"ZELK_X", "1"}}, "/"};
   platform::Descriptor out = openFile(dir / "inherited", O_WRONLY | O_CREAT | O_TRUNC);
@@ -108,7 +106,8 @@ TEST(RunSubprocessHandler, EnvironmentRules) {
 }
 
 TEST(RunSubprocessHandler, StreamsAreTheLaunchersOwnAndErrorMayMerge) {
-  fs::path dir = scratch("streams");
+  api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("streams");
   std::ofstream(dir / "in") << "typed";
   platform::Descriptor in = openFile(dir / "in", O_RDONLY);
   platform::Descriptor out = openFile(dir / "out", O_WRONLY | O_CREAT | O_TRUNC);
@@ -150,7 +149,8 @@ TEST(PollStdin, Pipes) {
 }
 
 TEST(PollStdin, RegularFileClosedDescriptorAndOthers) {
-  fs::path dir = scratch("poll");
+  api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("poll");
   std::ofstream(dir / "ten") << "0123456789";
   platform::Descriptor file = openFile(dir / "ten", O_RDONLY);
   {
