@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "resolver/jvm/FileSource.hpp"
+
+namespace resolver::jvm {
+
+// Everything a JVM is provisioned from and into.
+struct JvmProvisioning {
+  FileSource& files;                         // downloads, through the file cache
+  std::vector<std::string> repositoryRoots;  // Maven repositories holding the JVM-index module
+  std::filesystem::path archiveCache;        // where JVMs are unpacked
+  std::string os;                            // names of the index: "linux", "amd64", ...
+  std::string arch;
+};
+
+// The Java home of the JVM `id`, from the JVM index of `indexVersion`: a
+// matching JVM already unpacked, else the highest match, downloaded and
+// unpacked. Fails with JvmNotFoundInIndex for an id the index does not list,
+// with a FetchError when the index or the archive cannot be downloaded, and
+// with an ArchiveException for a damaged or unsafe archive.
+std::filesystem::path findJavaHome(const std::string& id, const std::string& indexVersion,
+                                   const JvmProvisioning& provisioning);
+
+}  // namespace resolver::jvm
