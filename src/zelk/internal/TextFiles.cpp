@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "zelk/api/FileErrors.hpp"
+
 namespace zelk::internal {
 
 namespace {
@@ -43,25 +45,15 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-[[noreturn]] void failOpening(const std::filesystem::path& file, int error) {
-  std::string name = file.string();
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      throw lang::NoSuchFileException(name);
-    case EACCES:
-    case EPERM:
-      throw lang::AccessDeniedException(name);
-    default:
-      throw lang::FileSystemException(name + ": " + std::strerror(error));
-  }
-}
-
 }  // namespace
 
 std::string readUtf8File(const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!in) failOpening(file, errno);
+  if (!in) {
+    // A file below something that is no folder is as missing as any other.
+    int error = errno == ENOTDIR ? ENOENT : errno;
+    api::throwFileError(file, std::error_code(error, std::generic_category()));
+  }
   std::string bytes;
   char buffer[8192];
   size_t n;

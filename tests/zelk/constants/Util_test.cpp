@@ -90,7 +90,8 @@ TEST(BuildHeaderLines, UnreadableFileIsARuntimeFailure) {
     std::filesystem::path file;
     std::string message;
   } cases[] = {
-      {dir / "build.zelk", "java.nio.file.NoSuchFileException: " + (dir / "build.zelk").string()},
+      {dir / "build.zelk",
+       "java.nio.file.NoSuchFileException: " + (dir / "build.zelk").string() + ": No such file or directory"},
       {dir.file("bad/build.zelk", "//| a: \xC3\x28\n"), "java.nio.charset.MalformedInputException: Input length = 1"},
       {dir.mkdirs("folder/build.zelk"), "java.io.IOException: Is a directory"},
   };
