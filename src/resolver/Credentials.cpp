@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "resolver/JavaProperties.hpp"
+#include "zelk/internal/Properties.hpp"
 #include "resolver/Url.hpp"
 #include "zelk/lang/Throwable.hpp"
 
@@ -51,7 +51,7 @@ std::vector<DirectCredentials> readCredentialsFile(const std::filesystem::path& 
   if (!in) return {};
   std::stringstream text;
   text << in.rdbuf();
-  auto properties = parseJavaProperties(text.str());
+  auto properties = zelk::internal::readProperties(text.str());
   // Group "<prefix>.<key>" entries by prefix, in the order of the prefixes.
   std::map<std::string, std::map<std::string, std::string>> byPrefix;
   for (const auto& [key, value] : properties) {

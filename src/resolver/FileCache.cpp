@@ -218,6 +218,8 @@ struct FileCache::Download {
     removeQuietly(part());
     removeQuietly(local);
     removeQuietly(checksumFile());
+    removeQuietly(hiddenSibling(checksumFile(), ".checked"));
+    clearAuxiliaryFiles(checksumFile());
     clearAuxiliaryFiles(local);
   }
 
