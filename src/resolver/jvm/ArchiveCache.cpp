@@ -1,23 +1,27 @@
 #include "resolver/jvm/ArchiveCache.hpp"
 
 #include "platform/FileLock.hpp"
+#include "resolver/CachePath.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/Archive.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
-#include "resolver/jvm/ResolverCacheBase.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::jvm {
 
 namespace fs = std::filesystem;
 
-fs::path ArchiveCache::defaultLocation(const std::map<std::string, std::string>& env) {
-  if (auto it = env.find("COURSIER_ARCHIVE_CACHE"); it != env.end()) return fs::absolute(it->second).lexically_normal();
-  if (auto prop = zelk::lang::SystemProperties::get("coursier.archive.cache")) return fs::absolute(*prop).lexically_normal();
-  return resolverCacheBase(env) / "arc";
-}
+namespace {
 
-fs::path ArchiveCache::folderFor(const std::string& url) const { return root_ / files_.relativePath(url); }
+// JVM archives come as plain files: no checksum files beside them.
+Artifact archiveArtifact(const std::string& url) { return Artifact{url, false, std::nullopt, false}; }
+
+}  // namespace
+
+fs::path ArchiveCache::folderFor(const std::string& url) const {
+  // A local archive is unpacked into the cache too, never beside itself.
+  if (std::optional<fs::path> local = fileUrlPath(url)) return root_ / "file" / local->relative_path();
+  return localFile(root_, url);
+}
 
 std::optional<fs::path> ArchiveCache::getIfExists(const std::string& url) const {
   fs::path folder = folderFor(url);
@@ -33,29 +37,41 @@ fs::path ArchiveCache::get(const std::string& url, const std::string& indexType)
   fs::create_directories(folder.parent_path());
   platform::LockFile lock(folder.string() + ".lock");
   lock.lock();
-  if (fs::is_directory(folder)) return folder;  // unpacked by another process meanwhile
+  if (fs::is_directory(folder)) return folder;  // unpacked by another provisioning meanwhile
   try {
     unpackInto(archive, url, indexType, folder);
   } catch (const UnsafeArchiveException&) {
     throw;
   } catch (const ArchiveException&) {
-    if (url.starts_with("file:")) throw;
-    files_.discard(url);
+    if (fileUrlPath(url)) throw;
+    discard(url);
     unpackInto(download(url), url, indexType, folder);
   }
   return folder;
 }
 
 fs::path ArchiveCache::download(const std::string& url) {
-  std::optional<fs::path> file = files_.fetch(url);
-  if (!file) throw resolver::FetchError("not found: " + url);
-  return *file;
+  FileResult result = files_.file(archiveArtifact(url));
+  if (const auto* error = std::get_if<ArtifactError>(&result)) throw FetchError(error->message);
+  return std::get<fs::path>(result);
+}
+
+// Drops the downloaded archive and its side files, so that the next download
+// starts afresh.
+void ArchiveCache::discard(const std::string& url) {
+  fs::path file = files_.localPath(archiveArtifact(url));
+  std::string prefix = "." + file.filename().string() + "__";
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored))
+    if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), ignored);
+  fs::remove(hiddenSibling(file, ".checked"), ignored);
+  fs::remove(file, ignored);
 }
 
 void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, const std::string& indexType,
                               const fs::path& folder) {
   ArchiveFormat format = archiveFormatOf(url, indexType);
-  fs::path part = folder.parent_path() / ("." + folder.filename().string() + ".part");
+  fs::path part = hiddenSibling(folder, ".part");
   fs::remove_all(part);
   fs::create_directories(part);
   try {

@@ -1,26 +1,22 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
-#include "resolver/jvm/FileSource.hpp"
+#include "resolver/FileCache.hpp"
 
 namespace resolver::jvm {
 
-// Unpacked archives, each in a folder named like its file in the file cache
-// (`<root>/https/host/.../jdk.tar.gz/`). A folder is put in place complete or
-// not at all: archives are unpacked beside it into `.<name>.part` under the
-// lock `<folder>.lock` and renamed into place, so a crash leaves no half
-// unpacked folder behind and two provisionings end with one complete copy.
+// Unpacked archives, each in a folder laid out like the archive's file in the
+// download cache (`<root>/https/host/.../jdk.tar.gz/`). A folder is put in
+// place complete or not at all: archives are unpacked beside it into
+// `.<name>.part` under the lock `<folder>.lock` and renamed into place, so a
+// crash leaves no half unpacked folder behind and provisionings that run at
+// once end with one complete copy.
 class ArchiveCache {
  public:
-  ArchiveCache(std::filesystem::path root, FileSource& files) : root_(std::move(root)), files_(files) {}
-
-  // COURSIER_ARCHIVE_CACHE of `env`, else the property coursier.archive.cache,
-  // else "arc" in the user's resolver cache folder; absolute and normalised.
-  static std::filesystem::path defaultLocation(const std::map<std::string, std::string>& env);
+  ArchiveCache(std::filesystem::path root, FileCache& files) : root_(std::move(root)), files_(files) {}
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path folderFor(const std::string& url) const;
@@ -36,11 +32,12 @@ class ArchiveCache {
 
  private:
   std::filesystem::path download(const std::string& url);
+  void discard(const std::string& url);
   void unpackInto(const std::filesystem::path& archive, const std::string& url, const std::string& indexType,
                   const std::filesystem::path& folder);
 
   std::filesystem::path root_;
-  FileSource& files_;
+  FileCache& files_;
 };
 
 }  // namespace resolver::jvm

@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "resolver/jvm/FileSource.hpp"
+#include "resolver/FileCache.hpp"
+#include "resolver/Repository.hpp"
 
 namespace resolver::jvm {
 
 // Everything a JVM is provisioned from and into.
 struct JvmProvisioning {
-  FileSource& files;                         // downloads, through the file cache
-  std::vector<std::string> repositoryRoots;  // Maven repositories holding the JVM-index module
-  std::filesystem::path archiveCache;        // where JVMs are unpacked
-  std::string os;                            // names of the index: "linux", "amd64", ...
+  FileCache& files;                      // downloads
+  std::vector<Repository> repositories;  // where the JVM-index module is looked for, in order
+  std::filesystem::path archiveCache;    // where JVMs are unpacked
+  std::string os;                        // names of the index: "linux", "amd64", ...
   std::string arch;
 };
 

@@ -17,7 +17,7 @@ JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os
   throw MalformedJvmIndex("No JVM index found in " + jar.string());
 }
 
-JvmIndex loadJvmIndex(FileSource& files, const std::vector<std::string>& repositoryRoots, const std::string& os,
+JvmIndex loadJvmIndex(FileCache& files, const std::vector<Repository>& repositories, const std::string& os,
                       const std::string& arch, const std::string& version) {
   JvmIndexModule module = jvmIndexModule(os, arch, version);
   std::string orgPath = module.organization;
@@ -25,11 +25,14 @@ JvmIndex loadJvmIndex(FileSource& files, const std::vector<std::string>& reposit
     if (c == '.') c = '/';
   std::string path = orgPath + "/" + module.name + "/" + version + "/" + module.name + "-" + version + ".jar";
   std::string tried;
-  for (std::string root : repositoryRoots) {
-    while (root.ends_with("/")) root.pop_back();
-    std::string url = root + "/" + path;
-    if (std::optional<std::filesystem::path> jar = files.fetch(url)) return readJvmIndexJar(*jar, os, arch);
-    tried += "\n  not found: " + url;
+  for (const Repository& repository : repositories) {
+    const auto* maven = std::get_if<MavenRepository>(&repository);
+    if (!maven) continue;
+    FileResult jar = files.file(Artifact{maven->root + "/" + path, false, maven->authentication, true});
+    if (const auto* file = std::get_if<std::filesystem::path>(&jar)) return readJvmIndexJar(*file, os, arch);
+    const ArtifactError& error = std::get<ArtifactError>(jar);
+    if (!error.notFound()) throw FetchError(error.message);
+    tried += "\n  " + error.message;
   }
   throw FetchError("Error downloading " + module.organization + ":" + module.name + ":" + version + tried);
 }

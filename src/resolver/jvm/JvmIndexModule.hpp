@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "resolver/jvm/FileSource.hpp"
+#include "resolver/FileCache.hpp"
+#include "resolver/Repository.hpp"
 #include "resolver/jvm/JvmIndex.hpp"
 
 namespace resolver::jvm {
@@ -25,9 +26,9 @@ JvmIndexModule jvmIndexModule(const std::string& os, const std::string& arch, co
 JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os, const std::string& arch);
 
 // The index of `version` for the system and processor, read from the module's
-// jar in the first of the Maven repositories (root URLs) that has it. Fails
-// with a FetchError naming the module and the URLs tried when none has it.
-JvmIndex loadJvmIndex(FileSource& files, const std::vector<std::string>& repositoryRoots, const std::string& os,
+// jar in the first of the Maven repositories that has it. Fails with a
+// FetchError naming the module and the URLs tried when none has it.
+JvmIndex loadJvmIndex(FileCache& files, const std::vector<Repository>& repositories, const std::string& os,
                       const std::string& arch, const std::string& version);
 
 }  // namespace resolver::jvm

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,32 @@ struct ZelkProcessLauncher {
   // interpolated with `env`.
   static std::vector<std::string> parseConfigFromHeader(const std::string& header, const std::string& key,
                                                         const std::map<std::string, std::string>& env);
+
+  // JVM selection. The id is the first value of zelk-jvm-version, else the
+  // default of the build information; "system" is the java on the search path.
+  using Env = std::map<std::string, std::string>;
+
+  // The major version the JVM id names: "zulu:25" and "name:25.0.4" give 25,
+  // "system" and ids without a leading number in their version give none.
+  static std::optional<int32_t> resolvedJvmMajor(const std::filesystem::path& workspace);
+  static std::optional<int32_t> jvmMajorOf(const std::string& id);
+  // The home of the configured JVM, provisioned (with zelk-jvm-index-version
+  // and the repositories) into the caches of the regular output directory of
+  // `env`; none for "system".
+  static std::optional<std::filesystem::path> javaHome(const Env& env, const std::filesystem::path& workspace,
+                                                       const std::vector<std::string>& repositories);
+  // javaHome when zelk-jvm-version has a value, else none: a JVM chosen only
+  // by default is not announced to children as JAVA_HOME.
+  static std::optional<std::filesystem::path> configuredJavaHome(const Env& env, const std::filesystem::path& workspace,
+                                                                 const std::vector<std::string>& repositories);
+  // The java executable of javaHome, or "java" (found on the search path) for none.
+  static std::string javaExe(const Env& env, const std::filesystem::path& workspace,
+                             const std::vector<std::string>& repositories);
+  // The values of zelk-jvm-opts, then JAVA_OPTS and JDK_JAVA_OPTIONS of `env`
+  // split as a shell splits them.
+  static std::vector<std::string> computeJvmOpts(const std::filesystem::path& workspace, const Env& env);
+  // Whether os.name starts with "Windows", case included.
+  static bool isWin();
 };
 
 }  // namespace zelk::launcher

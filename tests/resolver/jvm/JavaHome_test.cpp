@@ -13,44 +13,22 @@ namespace {
 
 using namespace testing;
 
-const std::string kIndexVersion = "0.0.4-1-test";
-const std::string kIndexJar = "io/get-coursier/jvm/indices/index-linux-amd64/" + kIndexVersion +
-                              "/index-linux-amd64-" + kIndexVersion + ".jar";
+const std::string kIndexVersion = JvmTestRepository::kIndexVersion;
 
-// A loopback server holding a Maven repository with the JVM-index module and
-// the JVM archives its index points at, and the caches of one user.
 class JavaHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<LoopbackServer>(tmp / "www");
-    fs::create_directories(tmp / "www/dist");
-    fs::copy_file(testRuntimeArchive(Packing::TarGz), tmp / "www/dist/zulu25.0.4-linux_x64.tar.gz");
-    fs::copy_file(testRuntimeArchive(Packing::Zip), tmp / "www/dist/zulu21.0.8-linux_x64.zip");
-    std::string runtime = readFile(testRuntimeArchive(Packing::TarGz));
-    writeFile(tmp / "www/dist/truncated.tar.gz", runtime.substr(0, runtime.size() / 2));
-    writeArchive(tmp / "www/dist/escaping.tar.gz", Packing::TarGz,
-                 {Entry::dir("jdk/"), Entry::file("jdk/../../escaped", "x")});
-    writeArchive(tmp / "www/dist/linking.tar.gz", Packing::TarGz,
-                 {Entry::dir("jdk/"), Entry::symlink("jdk/lib", "../../../../etc")});
-    repository = server->url() + "/repo";
-    std::string dist = server->url() + "/dist/";
-    std::string index = R"({"zulu": {
-        "25.0.2": "tgz+)" + dist + R"(zulu25.0.2-missing.tar.gz",
-        "25.0.4": "tgz+)" + dist + R"(zulu25.0.4-linux_x64.tar.gz",
-        "21.0.8": "zip+)" + dist + R"(zulu21.0.8-linux_x64.zip",
-        "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
-        "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
-        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
-    writeArchive(tmp / "www/repo" / kIndexJar, Packing::Zip,
-                 {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
+    jvms = std::make_unique<JvmTestRepository>(tmp / "www");
+    server = &jvms->server;
+    repository = jvms->repository();
   }
 
-  JvmProvisioning provisioning(FileSource& files) {
-    return {files, {repository}, tmp / "arc", "linux", "amd64"};
+  JvmProvisioning provisioning(FileCache& files) {
+    return {files, {MavenRepository{repository, std::nullopt}}, tmp / "arc", "linux", "amd64"};
   }
 
   fs::path provision(const std::string& id) {
-    DownloadingFileSource files(tmp / "v1");
+    FileCache files = testFileCache(tmp / "v1");
     return findJavaHome(id, kIndexVersion, provisioning(files));
   }
 
@@ -75,7 +53,8 @@ class JavaHomeTest : public ::testing::Test {
   }
 
   TempDir tmp;
-  std::unique_ptr<LoopbackServer> server;
+  std::unique_ptr<JvmTestRepository> jvms;
+  LoopbackServer* server = nullptr;
   std::string repository;
 };
 
@@ -88,12 +67,13 @@ void expectRunningJava(const fs::path& home) {
 TEST_F(JavaHomeTest, ProvisionsTheHighestMatchAndReusesItWithoutNetwork) {
   fs::path home = provision("zulu:25");
   std::string port = server->url().substr(server->url().rfind(':') + 1);
-  EXPECT_EQ(home, tmp / "arc/http" / ("127.0.0.1%3A" + port) / "dist/zulu25.0.4-linux_x64.tar.gz/jdk-test");
+  std::string archive = "dist/zulu25.0.4-linux_x64.tar.gz";
+  EXPECT_EQ(home, tmp / "arc/http" / ("127.0.0.1%3A" + port) / archive / "jdk-test");
   expectRunningJava(home);
   EXPECT_EQ(fs::last_write_time(home.parent_path()),
-            fs::last_write_time(tmp / "v1/http" / ("127.0.0.1%3A" + port) / "dist/zulu25.0.4-linux_x64.tar.gz"));
+            fs::last_write_time(tmp / "v1/http" / ("127.0.0.1%3A" + port) / archive));
 
-  server.reset();  // no network from here on
+  jvms.reset();  // no network from here on
   EXPECT_EQ(provision("zulu:25"), home);
   EXPECT_EQ(provision("zulu:25.0.4"), home);
   EXPECT_TRUE(leftovers().empty());
@@ -116,7 +96,7 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
   EXPECT_EQ(failureOf("zulu:25.0.2"),
             "resolver.FetchError: not found: " + server->url() + "/dist/zulu25.0.2-missing.tar.gz");
 
-  DownloadingFileSource files(tmp / "v1");
+  FileCache files = testFileCache(tmp / "v1");
   try {
     findJavaHome("zulu:25", "9.9", provisioning(files));
     ADD_FAILURE();
@@ -165,7 +145,7 @@ TEST_F(JavaHomeTest, ProvisioningsAtOnceEndWithOneCompleteJvm) {
   std::vector<std::future<fs::path>> runs;
   for (int i = 0; i < 4; ++i)
     runs.push_back(std::async(std::launch::async, [this, i] {
-      DownloadingFileSource files(tmp / ("v1-" + std::to_string(i)));  // each its own download
+      FileCache files = testFileCache(tmp / ("v1-" + std::to_string(i)));  // each its own download
       return findJavaHome("zulu:25", kIndexVersion, provisioning(files));
     }));
   std::vector<fs::path> homes;

@@ -6,7 +6,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <curl/curl.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -25,8 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "resolver/FetchError.hpp"
-#include "resolver/jvm/FileSource.hpp"
+#include "resolver/FileCache.hpp"
 
 namespace resolver::jvm::testing {
 
@@ -242,75 +240,52 @@ class LoopbackServer {
   std::map<std::string, std::vector<std::string>> overrides_;
 };
 
-// A file source that reads file: URLs in place and downloads the others with
-// libcurl into a cache folder laid out like the resolver's.
-class DownloadingFileSource : public FileSource {
+// A file cache of its own in `location`, showing no progress.
+inline resolver::FileCache testFileCache(const fs::path& location) {
+  resolver::CacheSettings settings;
+  settings.location = location;
+  return resolver::FileCache(settings, std::make_shared<resolver::ProgressLogger>());
+}
+
+// A loopback server holding a Maven repository with the JVM-index module (at
+// kIndexVersion and at the launcher's default index version) and the JVM
+// archives its index points at: zulu 25.0.4 (tar.gz) and 21.0.8 (zip) hold
+// testRuntime(); 25.0.2 is missing from the server, 20.0.1 is cut short,
+// 19.0.1 holds an entry with "..", 18.0.1 a link pointing outside.
+class JvmTestRepository {
  public:
-  explicit DownloadingFileSource(fs::path cache) : cache_(std::move(cache)) {}
+  static inline const std::string kIndexVersion = "0.0.4-1-test";
 
-  std::optional<fs::path> fetch(const std::string& url) override {
-    if (url.starts_with("file:")) {
-      fs::path local = url.substr(url.starts_with("file://") ? 7 : 5);
-      if (!fs::exists(local)) return std::nullopt;
-      return local;
-    }
-    fs::path file = cache_ / relativePath(url);
-    if (fs::exists(file)) return file;
-    fs::create_directories(file.parent_path());
-    fs::path part = file.parent_path() / ("." + file.filename().string() + ".part-" + std::to_string(std::random_device{}()));
-    long status = 0;
-    {
-      FILE* out = std::fopen(part.c_str(), "wb");
-      CURL* curl = curl_easy_init();
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-      CURLcode rc = curl_easy_perform(curl);
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-      curl_easy_cleanup(curl);
-      std::fclose(out);
-      if (rc != CURLE_OK) {
-        fs::remove(part);
-        throw FetchError("download error: " + std::string(curl_easy_strerror(rc)) + " while downloading " + url);
-      }
-    }
-    if (status == 404) {
-      fs::remove(part);
-      return std::nullopt;
-    }
-    if (status != 200) {
-      fs::remove(part);
-      throw FetchError("download error: status " + std::to_string(status) + " for " + url);
-    }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    if (ec) fs::remove(part);
-    return file;
+  explicit JvmTestRepository(const fs::path& www, std::vector<std::string> indexVersions = {kIndexVersion})
+      : server(www) {
+    fs::create_directories(www / "dist");
+    fs::copy_file(testRuntimeArchive(Packing::TarGz), www / "dist/zulu25.0.4-linux_x64.tar.gz");
+    fs::copy_file(testRuntimeArchive(Packing::Zip), www / "dist/zulu21.0.8-linux_x64.zip");
+    std::string runtime = readFile(testRuntimeArchive(Packing::TarGz));
+    writeFile(www / "dist/truncated.tar.gz", runtime.substr(0, runtime.size() / 2));
+    writeArchive(www / "dist/escaping.tar.gz", Packing::TarGz,
+                 {Entry::dir("jdk/"), Entry::file("jdk/../../escaped", "x")});
+    writeArchive(www / "dist/linking.tar.gz", Packing::TarGz,
+                 {Entry::dir("jdk/"), Entry::symlink("jdk/lib", "../../../../etc")});
+    std::string dist = server.url() + "/dist/";
+    std::string index = R"({"zulu": {
+        "25.0.2": "tgz+)" + dist + R"(zulu25.0.2-missing.tar.gz",
+        "25.0.4": "tgz+)" + dist + R"(zulu25.0.4-linux_x64.tar.gz",
+        "21.0.8": "zip+)" + dist + R"(zulu21.0.8-linux_x64.zip",
+        "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
+        "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
+        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
+    for (const std::string& version : indexVersions)
+      writeArchive(www / "repo" / indexJarPath(version), Packing::Zip,
+                   {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
   }
 
-  void discard(const std::string& url) override {
-    if (!url.starts_with("file:")) fs::remove(cache_ / relativePath(url));
+  static std::string indexJarPath(const std::string& version) {
+    return "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version + ".jar";
   }
+  std::string repository() const { return server.url() + "/repo"; }
 
-  fs::path relativePath(const std::string& url) const override {
-    size_t colon = url.find(':');
-    std::string rest = url.substr(colon + 1);
-    while (rest.starts_with("/")) rest.erase(0, 1);
-    std::string escaped;
-    for (unsigned char c : url.substr(0, colon) + "/" + rest) {
-      if (c >= 128 || std::string(" %$&+,:;=?@<>#").find(static_cast<char>(c)) != std::string::npos) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%%%02X", c);
-        escaped += hex;
-      } else {
-        escaped += static_cast<char>(c);
-      }
-    }
-    return escaped;
-  }
-
- private:
-  fs::path cache_;
+  LoopbackServer server;
 };
 
 }  // namespace resolver::jvm::testing
