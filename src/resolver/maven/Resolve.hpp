@@ -50,8 +50,10 @@ ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.Resolu
 // "/") are `repositoryRoots`, tried in that order for every module, and returns
 // the files of the resolved graph in class-path order: breadth first from the
 // roots, each module's files after its dependency's place in the queue, no
-// file twice. Failures of `source` other than absence propagate as
-// resolver::FetchError.
+// file twice. Several POMs may be fetched at once, so `source` must allow
+// calls from several threads. A repository failure other than absence counts
+// as that repository lacking the file; the message of the ResolutionError
+// lists it.
 std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<std::string>& repositoryRoots,
                                  Source& source, const Params& params = {});
 
