@@ -67,6 +67,7 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
                                                                  const StartServer& startServer,
                                                                  const ServerDiedHandler& serverDied, const Log& log,
                                                                  const DaemonConfig& fingerprint) {
+  OsProcess::reapEnded();
   log("Acquiring the launcher lock: " + locks.launcherLock->toString());
   std::unique_ptr<lock::Locked> launcherLocked = locks.launcherLock->lock();
   std::optional<Launched> launched;
