@@ -20,10 +20,11 @@ const char* kTcp =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
     "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0 100 0 0 10 0\n"
     "   1: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001        0 2 1 0 100 0 0 10 0\n"
-    "   2: 0100007F:1F90 0100007F:C000 01 00000000:00000000 00:00000000 00000000  1002        0 3 1 0 100 0 0 10 0\n"
     "   3: 0A000005:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1003        0 4 1 0 100 0 0 10 0\n"
     "   4: 0100007F:1F91 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1004        0 5 1 0 100 0 0 10 0\n"
-    "   5: garbage\n";
+    "   5: garbage\n"
+    "   6: 0100007F:1F90 0100007F:C000 01 00000000:00000000 00:00000000 00000000  1002        0 3 1 0 100 0 0 10 0\n"
+    "   7: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1005        0 6 1 0 100 0 0 10 0\n";
 const char* kTcp6 =
     "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
     "   0: 0000000000000000FFFF00000100007F:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  2000        0 1 1 0\n"
@@ -32,8 +33,8 @@ const char* kTcp6 =
     "   3: 20010DB8000000000000000000000001:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  2003        0 4 1 0\n";
 
 TEST(ListenerOwners, OnlyListenersOnThePortThatLoopbackReaches) {
-  // Listening on 127.0.0.1 and 0.0.0.0; not an established connection, not
-  // another interface, not another port.
+  // Listening on 127.0.0.1 and 0.0.0.0; not another interface, not another
+  // port, nothing after the listening section.
   EXPECT_THAT(listenerOwners(kTcp, 8080), ElementsAre(1000u, 1001u));
   EXPECT_THAT(listenerOwners(kTcp6, 8080), ElementsAre(2000u, 2001u, 2002u));
   EXPECT_THAT(listenerOwners(kTcp, 8081), ElementsAre(1004u));
