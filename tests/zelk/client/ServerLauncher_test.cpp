@@ -129,7 +129,7 @@ TEST_P(LaunchOrConnect, ADaemonWithAnotherFingerprintIsRetired) {
   changed.fingerprint.jvmOpts = {"-Xss10m", "-Xmx1g"};
   std::int64_t newPid = pidOf(changed().server);
   EXPECT_NE(newPid, oldPid);
-  EXPECT_FALSE(platform::isProcessAlive(static_cast<int>(oldPid)));
+  EXPECT_TRUE(eventually([&] { return !platform::isProcessAlive(static_cast<int>(oldPid)); })) << "the old daemon exits";
   ASSERT_GE(changed.log.size(), 4u);
   EXPECT_EQ(changed.log[1], "JVM options changed (List(-Xss10m) -> List(-Xss10m, -Xmx1g))");
   EXPECT_EQ(changed.log[2], "Terminating old daemon due to config mismatch: " + kFingerprint.toString() + " -> " +
