@@ -73,7 +73,7 @@ void Graph::chooseVersions() {
     std::vector<VersionConstraint> constraints;
     std::optional<VersionConstraint> latest;
     for (const auto& [text, requester] : requests) {
-      VersionConstraint c = parseConstraint(text, module, requester);
+      VersionConstraint c = parseConstraint(relocatedVersion(module, text), module, requester);
       if (c.latest) {
         if (!latest) latest = c;
       } else {
@@ -101,6 +101,16 @@ void Graph::chooseVersions() {
   }
 }
 
+std::string Graph::relocatedVersion(const Module& module, std::string version) const {
+  // A request for a version that moved stands for the version it moved to.
+  for (size_t hops = 0; hops < 16; ++hops) {
+    auto it = relocatedVersions_.find({module, version});
+    if (it == relocatedVersions_.end()) break;
+    version = it->second;
+  }
+  return version;
+}
+
 void Graph::fetchMissing() {
   std::vector<std::pair<Module, std::string>> missing;
   for (const auto& [module, version] : chosen_)
@@ -126,6 +136,10 @@ void Graph::fetchMissing() {
   for (size_t i = 0; i < missing.size(); ++i) {
     if (errors[i]) std::rethrow_exception(errors[i]);
     loaded_[missing[i]] = results[i];
+    const Project& project = *results[i];
+    if (project.relocated && project.dependencies.front().module == project.module &&
+        project.dependencies.front().version != project.version)
+      relocatedVersions_[missing[i]] = project.dependencies.front().version;
   }
 }
 

@@ -36,6 +36,7 @@ class Graph {
 
   int add(Node node);
   void chooseVersions();
+  std::string relocatedVersion(const Module& module, std::string version) const;
   void fetchMissing();
   bool expand();
   std::vector<Node> childrenOf(const Node& node, const Project& project);
@@ -54,6 +55,8 @@ class Graph {
   std::vector<std::shared_ptr<const Overrides>> overrides_{std::make_shared<Overrides>()};
   std::map<std::string, int> overridesIndex_;
   std::map<std::pair<Module, std::string>, std::string> picked_;
+  // Versions whose POM relocates them to another version of the same module.
+  std::map<std::pair<Module, std::string>, std::string> relocatedVersions_;
 };
 
 }  // namespace resolver::maven

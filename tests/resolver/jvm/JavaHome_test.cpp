@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
@@ -130,6 +131,19 @@ TEST_F(JavaHomeTest, ADownloadCutShortIsFetchedAgain) {
   expectRunningJava(home);
 }
 
+TEST_F(JavaHomeTest, AnArchiveIsCheckedAgainstTheChecksumTheServerGives) {
+  std::string path = "/dist/zulu25.0.4-linux_x64.tar.gz";
+  server->addHeader(path, "X-Checksum-SHA1", std::string(40, '0'));
+  std::string failure = failureOf("zulu:25");
+  EXPECT_NE(failure.find("wrong checksum"), std::string::npos) << failure;
+  EXPECT_FALSE(fs::exists(tmp / "arc")) << "nothing unpacked";
+
+  auto [status, sum] = run("sha1sum '" + testRuntimeArchive(Packing::TarGz).string() + "'");
+  ASSERT_EQ(status, 0);
+  server->addHeader(path, "X-Checksum-SHA1", sum.substr(0, 40));
+  expectRunningJava(provision("zulu:25"));
+}
+
 TEST_F(JavaHomeTest, AFolderLeftHalfUnpackedDoesNotCount) {
   fs::path home = provision("zulu:25");
   fs::path folder = home.parent_path();
@@ -153,6 +167,34 @@ TEST_F(JavaHomeTest, ProvisioningsAtOnceEndWithOneCompleteJvm) {
   for (const fs::path& h : homes) EXPECT_EQ(h, homes.front());
   expectRunningJava(homes.front());
   EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(JavaHomeTest, ProvisioningsInTwoProcessesEndWithOneCompleteJvm) {
+  std::vector<FILE*> children;
+  for (int i = 0; i < 2; ++i)
+    children.push_back(start("ZELK_TEST_JVM_REPOSITORY='" + repository + "' ZELK_TEST_JVM_V1='" +
+                             (tmp / ("v1-" + std::to_string(i))).string() + "' ZELK_TEST_JVM_ARC='" +
+                             (tmp / "arc").string() + "' '" ZELK_TEST_BINARY_DIR "/tests/zelk_tests' " +
+                             "--gtest_also_run_disabled_tests --gtest_filter=JavaHomeChild.DISABLED_Provisions"));
+  std::vector<std::string> homes;
+  for (FILE* child : children) {
+    auto [status, output] = finish(child);
+    EXPECT_EQ(status, 0) << output;
+    size_t at = output.find("HOME=");
+    ASSERT_NE(at, std::string::npos) << output;
+    homes.push_back(output.substr(at + 5, output.find('\n', at) - at - 5));
+  }
+  EXPECT_EQ(homes[0], homes[1]);
+  expectRunningJava(homes[0]);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// The child of ProvisioningsInTwoProcessesEndWithOneCompleteJvm.
+TEST(JavaHomeChild, DISABLED_Provisions) {
+  FileCache files = testFileCache(std::getenv("ZELK_TEST_JVM_V1"));
+  JvmProvisioning p{files, {MavenRepository{std::getenv("ZELK_TEST_JVM_REPOSITORY"), std::nullopt}},
+                    std::getenv("ZELK_TEST_JVM_ARC"), "linux", "amd64"};
+  std::cout << "HOME=" << findJavaHome("zulu:25", kIndexVersion, p).string() << std::endl;
 }
 
 }  // namespace

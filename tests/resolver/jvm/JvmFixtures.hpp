@@ -179,16 +179,17 @@ inline fs::path testRuntimeArchive(Packing packing) {
   return file;
 }
 
-// The output and exit status of a shell command.
-inline std::pair<int, std::string> run(const std::string& cmd) {
+// A shell command started with its output (and error) readable, and how it ended.
+inline FILE* start(const std::string& cmd) { return popen((cmd + " 2>&1").c_str(), "r"); }
+inline std::pair<int, std::string> finish(FILE* p) {
   std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   int status = pclose(p);
   return {WEXITSTATUS(status), out};
 }
+inline std::pair<int, std::string> run(const std::string& cmd) { return finish(start(cmd)); }
 
 // An HTTP server on 127.0.0.1 that serves the files of a folder, counts the
 // requests it gets, and can serve given bodies instead for some paths.
@@ -199,6 +200,7 @@ class LoopbackServer {
       ++requests_;
       {
         std::lock_guard lock(mutex_);
+        for (const auto& [name, value] : headers_[req.path]) res.set_header(name, value);
         auto it = overrides_.find(req.path);
         if (it != overrides_.end() && !it->second.empty()) {
           res.set_content(it->second.front(), "application/octet-stream");
@@ -229,6 +231,11 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     overrides_[path] = std::move(bodies);
   }
+  // Responses for `path` carry this header.
+  void addHeader(const std::string& path, const std::string& name, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    headers_[path][name] = value;
+  }
 
  private:
   fs::path root_;
@@ -238,6 +245,7 @@ class LoopbackServer {
   std::atomic<int> requests_{0};
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> overrides_;
+  std::map<std::string, std::map<std::string, std::string>> headers_;
 };
 
 // A file cache of its own in `location`, showing no progress.

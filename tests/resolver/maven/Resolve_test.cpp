@@ -321,6 +321,16 @@ TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
   EXPECT_EQ(run({root("org.x:a:1")})[1].path, "org/new/lib/1/lib-1.jar");
 }
 
+TEST_F(ResolveTest, AVersionRelocatedToAnotherVersionOfItsModuleStandsForIt) {
+  repo.pom("org.x:lib:1.5", "<distributionManagement><relocation><version>real</version>"
+                            "</relocation></distributionManagement>");
+  jar("org.x:lib:real", deps({"org.x:dep:1"}));
+  jar("org.x:dep:1");
+  jar("org.x:a:1", deps({"org.x:lib:1.5"}));
+  // "real" orders below 1.5: without the move, 1.5 would win and give nothing.
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "lib-real.jar", "dep-1.jar"}));
+}
+
 TEST_F(ResolveTest, PackagingTypesAndClassifiers) {
   repo.pom("org.x:bundle:1", "<packaging>bundle</packaging>");
   repo.pom("org.x:plugin:1", "<packaging>maven-plugin</packaging>");
