@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "zelk/api/internal/PathAliasing.hpp"
@@ -95,6 +96,20 @@ TEST(ZelkLauncherMainEndToEnd, TheChildRunsInItsSandboxWithAliasLinksAndTheWorks
   EXPECT_EQ(env[4], "JDK_JAVA_OPTIONS=-Dengine.flag=1");
   EXPECT_EQ(env[5], "JAVA_HOME unset");
   EXPECT_EQ(env[6], "INHERITED=kept");
+}
+
+TEST(ZelkLauncherMainEndToEnd, AProxyPasswordFromTheMavenSettingsNeverAppearsOnTheChildsCommandLine) {
+  Workspace ws;
+  fs::create_directories(ws.home() / ".m2");
+  std::ofstream(ws.home() / ".m2/settings.xml")
+      << "<settings><proxies><proxy><protocol>http</protocol><host>proxy.invalid</host><port>3128</port>"
+         "<username>me</username><password>hunter2</password></proxy></proxies></settings>";
+  ZelkRun run = ws.run({"--no-daemon", "cmdline", "prop:http.proxyHost", "prop:http.proxyPassword"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> cmdline = run.printed("cmdline");
+  EXPECT_THAT(cmdline, ::testing::Contains("-Dhttp.proxyHost=proxy.invalid"));
+  for (const std::string& element : cmdline) EXPECT_THAT(element, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(run.printed("prop"), ElementsAre("http.proxyHost=proxy.invalid", "http.proxyPassword=hunter2"));
 }
 
 TEST(ZelkLauncherMainEndToEnd, TheWorkspaceGetsItsAliasLinksInTheRegularOutputDirectory) {
