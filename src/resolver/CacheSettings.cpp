@@ -133,6 +133,14 @@ std::filesystem::path cacheLocation(const platform::Environment& env) {
   return absoluteNormal(base / "coursier" / "v1");
 }
 
+std::filesystem::path archiveCacheLocation(const platform::Environment& env) {
+  if (auto configured = setting(env, "COURSIER_ARCHIVE_CACHE", "coursier.archive.cache"))
+    return absoluteNormal(*configured);
+  if (onMacOs()) return home() / "Library/Caches/Coursier/arc";
+  auto xdg = variable(env, "XDG_CACHE_HOME");
+  return absoluteNormal((xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".cache") / "coursier" / "arc");
+}
+
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env) {
   if (auto configured = setting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir")) return {absoluteNormal(*configured)};
   if (onMacOs()) return {home() / "Library/Application Support/Coursier", home() / "Library/Preferences/Coursier"};

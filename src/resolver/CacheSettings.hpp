@@ -67,6 +67,11 @@ struct CacheSettings {
 // coursier.cache property names one.
 std::filesystem::path cacheLocation(const platform::Environment& env);
 
+// Where unpacked archives (JVMs) are kept: $XDG_CACHE_HOME/coursier/arc, else
+// ~/.cache/coursier/arc (~/Library/Caches/Coursier/arc on macOS), unless
+// COURSIER_ARCHIVE_CACHE or the coursier.archive.cache property names one.
+std::filesystem::path archiveCacheLocation(const platform::Environment& env);
+
 // The folders searched for credentials.properties and the like.
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env);
 

@@ -42,6 +42,19 @@ struct CoursierClient {
   static std::string classPathKey(const std::string& version, const std::optional<std::string>& coursierRepositories,
                                   const std::vector<std::string>& repositories);
 
+  // The home folder of the JVM `id` (such as "zulu:25"), provisioned from the
+  // JVM index of `indexVersion` (absent: the launcher's default) found in the
+  // configured repositories (in the order given) and then the resolver's
+  // defaults; from the cache file "java-home" while its key holds and the
+  // folder exists. Failures of the provisioning propagate unchanged.
+  static Path resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
+                              const std::string& outDir, const std::vector<std::string>& repositories);
+
+  // The key of the JVM cache file: the id, ":", the index version, ":", the
+  // sorted configured repositories joined by ":".
+  static std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
+                                 const std::vector<std::string>& repositories);
+
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);
 

@@ -58,13 +58,20 @@ abstract class Engine {
     }
   }
 
-  private void line(String text) { out(text + "\n"); }
+  private Path outFile;  // set by the step outfile: lines go there instead
+
+  private void line(String text) throws IOException {
+    if (outFile == null) out(text + "\n");
+    else Files.writeString(outFile, text + "\n", StandardCharsets.UTF_8,
+        java.nio.file.StandardOpenOption.CREATE, java.nio.file.StandardOpenOption.APPEND);
+  }
 
   private void step(String arg) throws Exception {
     int colon = arg.indexOf(':');
     String step = colon < 0 ? arg : arg.substring(0, colon);
     String value = colon < 0 ? "" : arg.substring(colon + 1);
     switch (step) {
+      case "outfile": outFile = Paths.get(value); break;
       case "hello": line("Hello from the zelk engine (" + mainName + ", " + runArgs.get(1) + " mode)"); break;
       case "print": line(value); break;
       case "eprint": err(value + "\n"); break;
@@ -77,6 +84,8 @@ abstract class Engine {
       case "uprop": line(show("uprop", value, userProperty(value))); break;
       case "cwd": line("cwd: " + Paths.get("").toAbsolutePath()); break;
       case "readlink": line("link: " + value + " -> " + readLink(value)); break;
+      case "perms": line("perms: " + value + " " + java.nio.file.attribute.PosixFilePermissions.toString(
+          Files.getPosixFilePermissions(Paths.get(value), java.nio.file.LinkOption.NOFOLLOW_LINKS))); break;
       case "exists": line("exists: " + value + " " + new File(value).exists()); break;
       case "cmdline": for (String a : cmdline()) line("cmdline: " + a); break;
       case "stdin": line("stdin: " + new String(readAllStdin(), StandardCharsets.UTF_8)); break;
