@@ -1,11 +1,8 @@
 #include "platform/TerminalInfo.hpp"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace platform {
-
-bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 int terminalColumns(int fd) {
   struct winsize size {};

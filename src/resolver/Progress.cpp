@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Terminal.hpp"
 #include "platform/TerminalInfo.hpp"
 
 namespace resolver {
