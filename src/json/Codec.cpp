@@ -145,12 +145,12 @@ std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::re
     }
     return result;
   }
-  if (in.kind != Value::Kind::Array) ctx.expected(in, "dictionary");
+  if (in.kind != Value::Kind::Array) ctx.expected(in, "map or sequence");
   for (size_t i = 0; i < in.items.size(); ++i) {
     auto scope = ctx.position(i);
     const Value& pair = in.items[i];
     if (pair.kind != Value::Kind::Array) ctx.expected(pair, "sequence");
-    if (pair.items.size() != 2) ctx.fail(pair, "expected sequence of two elements");
+    if (pair.items.size() != 2) ctx.fail(pair, "expected 2 items in sequence, found " + std::to_string(pair.items.size()));
     std::string key;
     {
       auto k = ctx.position(0);

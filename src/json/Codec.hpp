@@ -207,7 +207,7 @@ struct Codec<Either<L, R>> {
   }
   static Either<L, R> read(const Value& in, ReadContext& ctx) {
     if (in.kind != Value::Kind::Array) ctx.expected(in, "sequence");
-    if (in.items.size() != 2) ctx.fail(in, "expected sequence of two elements");
+    if (in.items.size() != 2) ctx.fail(in, "expected 2 items in sequence, found " + std::to_string(in.items.size()));
     const Value& tag = in.items[0];
     bool isLeft = tag.kind == Value::Kind::Number && tag.text == "0";
     bool isRight = tag.kind == Value::Kind::Number && tag.text == "1";

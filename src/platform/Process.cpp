@@ -1,0 +1,280 @@
+#include "platform/Process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "zelk/lang/Throwable.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+using zelk::lang::IOException;
+
+std::string errnoText(int error) { return std::string(std::strerror(error)); }
+
+int exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 128;
+}
+
+// A descriptor the child gets, kept at 3 or above so that setting up one
+// standard stream never overwrites the source of another.
+Descriptor aboveStandard(int fd) {
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) throw IOException("Cannot duplicate a descriptor: " + errnoText(errno));
+  return Descriptor(moved);
+}
+
+Descriptor openForChild(const std::filesystem::path& file, int flags) {
+  Descriptor fd(::open(file.c_str(), flags | O_CLOEXEC, 0666));
+  if (!fd) throw IOException(file.string() + " (" + errnoText(errno) + ")");
+  if (fd.get() < 3) return aboveStandard(fd.get());
+  return fd;
+}
+
+class FileActions {
+ public:
+  FileActions() { posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+  void dup2(int from, int to) { check(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
+  void chdir(const std::filesystem::path& dir) { check(posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str())); }
+  void closeFrom(int fd) { check(posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
+
+ private:
+  static void check(int rc) {
+    if (rc != 0) throw IOException("Cannot prepare a child process: " + errnoText(rc));
+  }
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  explicit SpawnAttributes(bool detached) {
+    posix_spawnattr_init(&attr_);
+    // The child starts with default signal handling and nothing blocked,
+    // whatever the launcher has set up for itself.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (detached) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr_, flags);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+  posix_spawnattr_t* get() { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+std::vector<std::string> environmentEntries(const ProcessSpec& spec) {
+  Environment env = spec.inheritEnvironment ? environment() : Environment{};
+  for (const auto& [name, value] : spec.environment) env[name] = value;
+  std::vector<std::string> entries;
+  entries.reserve(env.size());
+  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> ptrs;
+  ptrs.reserve(texts.size() + 1);
+  for (auto& t : texts) ptrs.push_back(t.data());
+  ptrs.push_back(nullptr);
+  return ptrs;
+}
+
+// Sets up one standard stream of the child. Descriptors opened here stay
+// alive in `held` until the child has started; a pipe's other end goes to `pipeEnd`.
+void redirect(const Redirect& r, int target, FileActions& actions, std::vector<Descriptor>& held,
+              Descriptor& pipeEnd) {
+  auto hand = [&](Descriptor fd) {
+    actions.dup2(fd.get(), target);
+    held.push_back(std::move(fd));
+  };
+  switch (r.kind()) {
+    case Redirect::Kind::Inherit:
+      return;
+    case Redirect::Kind::Descriptor:
+      if (r.fd() != target) hand(aboveStandard(r.fd()));
+      return;
+    case Redirect::Kind::ReadFile:
+      return hand(openForChild(r.file(), O_RDONLY));
+    case Redirect::Kind::WriteFile:
+      return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_TRUNC));
+    case Redirect::Kind::AppendFile:
+      return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_APPEND));
+    case Redirect::Kind::Null:
+      return hand(openForChild("/dev/null", target == 0 ? O_RDONLY : O_WRONLY));
+    case Redirect::Kind::Pipe: {
+      Pipe p = Pipe::make();
+      bool childReads = target == 0;
+      Descriptor childEnd = std::move(childReads ? p.read : p.write);
+      pipeEnd = std::move(childReads ? p.write : p.read);
+      if (childEnd.get() < 3) childEnd = aboveStandard(childEnd.get());
+      if (pipeEnd.get() < 3) pipeEnd = aboveStandard(pipeEnd.get());
+      return hand(std::move(childEnd));
+    }
+  }
+}
+
+std::string startFailure(const ProcessSpec& spec, int error) {
+  std::string text = "Cannot run program \"" + (spec.command.empty() ? std::string() : spec.command[0]) + "\"";
+  if (spec.directory) text += " (in directory \"" + spec.directory->string() + "\")";
+  return text + ": error=" + std::to_string(error) + ", " + errnoText(error);
+}
+
+}  // namespace
+
+Process Process::start(const ProcessSpec& spec) {
+  if (spec.command.empty()) throw IOException("Cannot run an empty command");
+  Process child;
+  FileActions actions;
+  std::vector<Descriptor> held;
+  redirect(spec.input, 0, actions, held, child.inputPipe_);
+  redirect(spec.output, 1, actions, held, child.outputPipe_);
+  if (spec.mergeErrorIntoOutput)
+    actions.dup2(1, 2);
+  else
+    redirect(spec.error, 2, actions, held, child.errorPipe_);
+  actions.closeFrom(3);
+  if (spec.directory) actions.chdir(*spec.directory);
+
+  SpawnAttributes attributes(spec.detached);
+  std::vector<std::string> args = spec.command;
+  std::vector<std::string> env = environmentEntries(spec);
+  auto argv = pointersTo(args);
+  auto envp = pointersTo(env);
+  pid_t pid = -1;
+  int rc = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), envp.data());
+  if (rc != 0) throw IOException(startFailure(spec, rc));
+  child.pid_ = pid;
+  return child;
+}
+
+bool Process::reap(bool block) {
+  if (exitCode_) return true;
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (r == pid_) {
+      exitCode_ = exitCodeOf(status);
+      return true;
+    }
+    if (r == 0) return false;
+    if (errno == EINTR) continue;
+    throw IOException("Cannot wait for process " + std::to_string(pid_) + ": " + errnoText(errno));
+  }
+}
+
+bool Process::isAlive() { return !reap(false); }
+
+int Process::waitFor() {
+  reap(true);
+  return *exitCode_;
+}
+
+std::optional<int> Process::waitFor(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!reap(false)) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return exitCode_;
+}
+
+void Process::terminate() {
+  if (!exitCode_) sendSignal(pid_, Signal::Terminate);
+}
+
+void Process::kill() {
+  if (!exitCode_) sendSignal(pid_, Signal::Kill);
+}
+
+int currentPid() { return static_cast<int>(::getpid()); }
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name: state first.
+std::optional<std::vector<std::string>> statFields(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  auto close = line.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  return fields;
+}
+
+}  // namespace
+
+bool isProcessAlive(int pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  auto fields = statFields(pid);
+  if (!fields) return ::kill(pid, 0) == 0 || errno == EPERM;
+  return !fields->empty() && (*fields)[0] != "Z" && (*fields)[0] != "X";
+}
+
+bool sendSignal(int pid, Signal signal) {
+  if (pid <= 0) return false;
+  return ::kill(pid, signal == Signal::Kill ? SIGKILL : SIGTERM) == 0;
+}
+
+std::vector<int> childProcesses(int pid) {
+  std::vector<int> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    int candidate = std::stoi(name);
+    auto fields = statFields(candidate);
+    // state, ppid, ...
+    if (fields && fields->size() > 1 && (*fields)[1] == std::to_string(pid)) children.push_back(candidate);
+  }
+  return children;
+}
+
+std::optional<std::int64_t> processStartMillis(int pid) {
+  auto fields = statFields(pid);
+  // Field 22 of the stat line is the start tick; the list here begins at field 3.
+  if (!fields || fields->size() < 20) return std::nullopt;
+  std::ifstream stat("/proc/stat");
+  std::int64_t bootSeconds = -1;
+  for (std::string key; stat >> key;) {
+    if (key == "btime") {
+      stat >> bootSeconds;
+      break;
+    }
+    stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  long ticks = ::sysconf(_SC_CLK_TCK);
+  if (bootSeconds < 0 || ticks <= 0) return std::nullopt;
+  try {
+    std::int64_t startTicks = std::stoll((*fields)[19]);
+    return bootSeconds * 1000 + startTicks * 1000 / ticks;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// The registry behind StopOnExit. The stop runs from an exit handler and from
+// signal handlers, so it uses only async-signal-safe calls and a fixed table.
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Process.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int kSlots = 64;
+std::array<std::atomic<int>, kSlots> registered{};  // 0 = free
+std::atomic<int> registrations{0};
+
+constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kSignals.size()> previous{};
+std::array<bool, kSignals.size()> installed{};
+std::mutex installing;
+
+bool ended(int pid) {
+  int status;
+  pid_t r = ::waitpid(pid, &status, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+void stopOne(int pid) {
+  ::kill(pid, SIGTERM);
+  timespec ms{0, 1000000};
+  for (int i = 0; i < 100; ++i) {
+    if (ended(pid)) return;
+    ::nanosleep(&ms, nullptr);
+  }
+  ::kill(pid, SIGKILL);
+}
+
+void stopAll() {
+  for (auto& slot : registered) {
+    int pid = slot.exchange(0);
+    if (pid > 0) stopOne(pid);
+  }
+}
+
+void onSignal(int sig) {
+  stopAll();
+  // End the way the signal would have ended us.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Handlers go in only for signals whose action is the default one: a launcher
+// started with a signal ignored keeps ignoring it.
+void installHandlers() {
+  for (size_t i = 0; i < kSignals.size(); ++i) {
+    struct sigaction now {};
+    ::sigaction(kSignals[i], nullptr, &now);
+    if (now.sa_handler != SIG_DFL) continue;
+    struct sigaction ours {};
+    ours.sa_handler = onSignal;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(kSignals[i], &ours, &previous[i]);
+    installed[i] = true;
+  }
+}
+
+void removeHandlers() {
+  for (size_t i = 0; i < kSignals.size(); ++i) {
+    if (!installed[i]) continue;
+    ::sigaction(kSignals[i], &previous[i], nullptr);
+    installed[i] = false;
+  }
+}
+
+}  // namespace
+
+StopOnExit::StopOnExit(int pid) : slot_(-1) {
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(stopAll); });
+  for (int i = 0; i < kSlots; ++i) {
+    int free = 0;
+    if (registered[i].compare_exchange_strong(free, pid)) {
+      slot_ = i;
+      break;
+    }
+  }
+  if (slot_ < 0) throw zelk::lang::IOException("Too many child processes registered to stop on exit");
+  std::lock_guard lock(installing);
+  if (registrations.fetch_add(1) == 0) installHandlers();
+}
+
+StopOnExit::~StopOnExit() {
+  std::lock_guard lock(installing);
+  if (registrations.fetch_sub(1) == 1) removeHandlers();
+  registered[slot_].store(0);
+}
+
+}  // namespace platform

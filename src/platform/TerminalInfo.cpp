@@ -1,0 +1,16 @@
+#include "platform/TerminalInfo.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+int terminalColumns(int fd) {
+  struct winsize size {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platform {
+
+// Whether the descriptor is a terminal.
+bool isTerminal(int fd);
+
+// The width in columns of the terminal on `fd`, or 0 when it reports none.
+int terminalColumns(int fd);
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include "zelk/api/Paths.hpp"
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace zelk::api {
+
+namespace {
+
+Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
+  std::vector<std::string> kept;
+  for (const Paths::Path& part : path.relative_path()) {
+    std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      kept.push_back(std::move(name));
+    } else if (!kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+    } else if (!path.is_absolute()) {
+      kept.push_back(std::move(name));
+    } else if (failAboveRoot) {
+      throw lang::IllegalArgumentException("Path climbs above the file-system root: " + path.string());
+    }
+  }
+  Paths::Path result = path.root_path();
+  for (const std::string& name : kept) result /= name;
+  return result;
+}
+
+}  // namespace
+
+Paths::Path Paths::normalize(const Path& path) { return normalized(path, true); }
+
+Paths::Path Paths::normalizeAtRoot(const Path& path) { return normalized(path, false); }
+
+Paths::Path Paths::resolve(const Path& base, const Path& path) {
+  return normalize(path.is_absolute() ? path : base / path);
+}
+
+std::vector<std::string> Paths::names(const Path& path) {
+  std::vector<std::string> result;
+  for (const Path& part : path.relative_path())
+    if (!part.empty()) result.push_back(part.string());
+  return result;
+}
+
+bool Paths::startsWith(const Path& path, const Path& root) {
+  if (path.root_path() != root.root_path()) return false;
+  std::vector<std::string> pathNames = names(path);
+  std::vector<std::string> rootNames = names(root);
+  if (rootNames.size() > pathNames.size()) return false;
+  return std::equal(rootNames.begin(), rootNames.end(), pathNames.begin());
+}
+
+}  // namespace zelk::api

@@ -1,0 +1,20 @@
+#include "zelk/client/Versions.hpp"
+
+#include "zelk/internal/BuildInfoResource.hpp"
+
+namespace zelk::client {
+
+Versions::Values Versions::load(std::optional<std::string_view> resource) {
+  if (!resource) throw lang::RuntimeException("Could not load resource Versions.buildinfo.properties");
+  internal::BuildInfoResource entries(*resource);
+  return {
+      .coursierJvmIndexVersion = entries.get("coursierJvmIndexVersion"),
+      .jlineNativeVersion = entries.get("jlineNativeVersion"),
+  };
+}
+
+const Versions::Values& Versions::values() {
+  return internal::loadResourceOnce<Values>("zelk/client/Versions.buildinfo.properties", &load);
+}
+
+}  // namespace zelk::client

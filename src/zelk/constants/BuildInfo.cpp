@@ -1,0 +1,28 @@
+#include "zelk/constants/BuildInfo.hpp"
+
+#include "zelk/internal/BuildInfoResource.hpp"
+
+namespace zelk::constants {
+
+namespace {
+ZELK_FAILURE_TYPE(NullPointerException, lang::RuntimeException, "java.lang.NullPointerException");
+}  // namespace
+
+BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
+  // A missing resource reaches the reader as a missing input.
+  if (!resource) throw NullPointerException("inStream parameter is null");
+  internal::BuildInfoResource entries(*resource);
+  return {
+      .coursierJvmIndexVersion = entries.get("coursierJvmIndexVersion"),
+      .defaultJvmVersion = entries.get("defaultJvmVersion"),
+      .zelkBinPlatform = entries.get("zelkBinPlatform"),
+      .zelkDocUrl = entries.get("zelkDocUrl"),
+      .zelkVersion = entries.get("zelkVersion"),
+  };
+}
+
+const BuildInfo::Values& BuildInfo::values() {
+  return internal::loadResourceOnce<Values>("zelk/constants/BuildInfo.buildinfo.properties", &load);
+}
+
+}  // namespace zelk::constants

@@ -1,0 +1,23 @@
+#include "zelk/util/BuildInfo.hpp"
+
+#include "zelk/internal/BuildInfoResource.hpp"
+
+namespace zelk::util {
+
+BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
+  if (!resource) throw lang::RuntimeException("Could not load resource BuildInfo.buildinfo.properties");
+  internal::BuildInfoResource entries(*resource);
+  return {
+      .zelkBinPlatform = entries.get("zelkBinPlatform"),
+      .zelkVersion = entries.get("zelkVersion"),
+      .toolchainVersion = entries.get("toolchainVersion"),
+      .toolchainWorkerVersion = entries.get("toolchainWorkerVersion"),
+      .toolchainWorker212Version = entries.get("toolchainWorker212Version"),
+  };
+}
+
+const BuildInfo::Values& BuildInfo::values() {
+  return internal::loadResourceOnce<Values>("zelk/util/BuildInfo.buildinfo.properties", &load);
+}
+
+}  // namespace zelk::util

@@ -1,0 +1,235 @@
+#include "platform/Process.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zelk/api/TempFolder.hpp"
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace platform {
+namespace {
+
+std::string readAll(Descriptor& fd) {
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd.get(), buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+// Runs a shell snippet and gives its standard output and exit code.
+struct Ran {
+  std::string out;
+  int code;
+};
+Ran run(ProcessSpec spec) {
+  spec.output = Redirect::pipe();
+  Process p = Process::start(spec);
+  std::string out = readAll(p.outputPipe());
+  return {out, p.waitFor()};
+}
+ProcessSpec sh(const std::string& script) {
+  ProcessSpec spec;
+  spec.command = {"/bin/sh", "-c", script};
+  return spec;
+}
+
+TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
+  struct Case { std::string script; int code; };
+  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"kill -TERM $$", 143}, Case{"kill -KILL $$", 137}}) {
+    Process p = Process::start(sh(c.script));
+    EXPECT_EQ(p.waitFor(), c.code) << c.script;
+    EXPECT_FALSE(p.isAlive());
+    EXPECT_EQ(p.exitCode(), c.code);
+  }
+}
+
+TEST(Process, ArgumentsPassUnchangedWithoutAShell) {
+  ProcessSpec spec;
+  spec.command = {"printf", "[%s]", "a b", "$HOME", "'q'", ""};
+  EXPECT_EQ(run(spec).out, "[a b][$HOME]['q'][]");
+}
+
+TEST(Process, EnvironmentIsExactOrTheLaunchersPlusEntries) {
+  ::setenv("ZELK_PROCESS_TEST_INHERITED", "from-launcher", 1);
+  ProcessSpec spec;
+  spec.command = {"/usr/bin/env"};
+  spec.environment = {{"ZELK_A", "1"}, {"ZELK_PROCESS_TEST_INHERITED", "replaced"}};
+  std::string inherited = run(spec).out;
+  EXPECT_NE(inherited.find("ZELK_A=1\n"), std::string::npos);
+  EXPECT_NE(inherited.find("ZELK_PROCESS_TEST_INHERITED=replaced\n"), std::string::npos);
+  EXPECT_NE(inherited.find("PATH="), std::string::npos);
+
+  spec.inheritEnvironment = false;
+  EXPECT_EQ(run(spec).out, "ZELK_A=1\nZELK_PROCESS_TEST_INHERITED=replaced\n");
+  spec.environment.clear();
+  EXPECT_EQ(run(spec).out, "");
+}
+
+TEST(Process, RunsInTheGivenDirectory) {
+  zelk::api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("cwd");
+  ProcessSpec spec;
+  spec.command = {"pwd", "-P"};
+  spec.directory = dir;
+  EXPECT_EQ(run(spec).out, fs::canonical(dir).string() + "\n");
+}
+
+TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
+  ProcessSpec missing;
+  missing.command = {"zelk-no-such-program-anywhere"};
+  try {
+    Process::start(missing);
+    FAIL();
+  } catch (const zelk::lang::IOException& e) {
+    EXPECT_EQ(e.message(), "Cannot run program \"zelk-no-such-program-anywhere\": error=2, No such file or directory");
+  }
+  ProcessSpec noDir = sh("true");
+  noDir.directory = "/nonexistent/zelk";
+  EXPECT_THROW(Process::start(noDir), zelk::lang::IOException);
+  EXPECT_THROW(Process::start(ProcessSpec{}), zelk::lang::IOException);
+}
+
+TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
+  zelk::api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("files");
+  fs::path out = dir / "stdout", err = dir / "stderr";
+  std::ofstream(out) << "old\n";
+  std::ofstream(err) << "old\n";
+  ProcessSpec spec = sh("echo out; echo err >&2");
+  spec.output = Redirect::writeTo(out);
+  spec.error = Redirect::appendTo(err);
+  EXPECT_EQ(Process::start(spec).waitFor(), 0);
+  auto text = [](const fs::path& f) { std::ifstream in(f); return std::string(std::istreambuf_iterator<char>(in), {}); };
+  EXPECT_EQ(text(out), "out\n");
+  EXPECT_EQ(text(err), "old\nerr\n");
+
+  ProcessSpec merged = sh("echo out; echo err >&2");
+  merged.mergeErrorIntoOutput = true;
+  merged.error = Redirect::null();
+  EXPECT_EQ(run(merged).out, "out\nerr\n");
+}
+
+TEST(Process, InputFromAPipeAFileOrNull) {
+  zelk::api::testing::TempFolder tmp;
+  ProcessSpec spec;
+  spec.command = {"cat"};
+  spec.input = Redirect::pipe();
+  spec.output = Redirect::pipe();
+  Process p = Process::start(spec);
+  ASSERT_EQ(::write(p.inputPipe().get(), "hello", 5), 5);
+  p.inputPipe().reset();
+  EXPECT_EQ(readAll(p.outputPipe()), "hello");
+  EXPECT_EQ(p.waitFor(), 0);
+
+  fs::path file = tmp.mkdirs("in") / "input";
+  std::ofstream(file) << "from file";
+  spec.input = Redirect::readFrom(file);
+  EXPECT_EQ(run(spec).out, "from file");
+  spec.input = Redirect::null();
+  EXPECT_EQ(run(spec).out, "");
+}
+
+TEST(Process, NoOtherDescriptorOfTheLauncherLeaks) {
+  int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(leaky, 3);
+  ProcessSpec spec;
+  spec.command = {"ls", "/proc/self/fd"};
+  std::string fds = run(spec).out;
+  ::close(leaky);
+  // 0, 1, 2 and the descriptor ls opened for the listing itself.
+  EXPECT_EQ(fds, "0\n1\n2\n3\n");
+}
+
+TEST(Process, HandsOverAGivenDescriptor) {
+  Pipe p = Pipe::make();
+  ProcessSpec spec = sh("echo handed");
+  spec.output = Redirect::descriptor(p.write.get());
+  Process child = Process::start(spec);
+  p.write.reset();
+  EXPECT_EQ(readAll(p.read), "handed\n");
+  EXPECT_EQ(child.waitFor(), 0);
+}
+
+TEST(Process, DetachedChildHasItsOwnSession) {
+  ProcessSpec spec = sh("ps -o sid= -p $$; echo $$");
+  spec.detached = true;
+  Ran r = run(spec);
+  std::istringstream lines(r.out);
+  int sid = 0, pid = -1;
+  lines >> sid >> pid;
+  EXPECT_EQ(sid, pid);
+}
+
+TEST(Process, TimedWaitSignalsAndLiveness) {
+  Process p = Process::start(sh("sleep 30"));
+  EXPECT_TRUE(p.isAlive());
+  EXPECT_TRUE(isProcessAlive(p.pid()));
+  EXPECT_EQ(p.waitFor(0ms), std::nullopt);
+  EXPECT_EQ(p.waitFor(20ms), std::nullopt);
+  p.terminate();
+  EXPECT_EQ(p.waitFor(5000ms), 143);
+  EXPECT_FALSE(isProcessAlive(p.pid()));
+  p.kill();  // already ended: nothing happens
+}
+
+TEST(Process, ZombieCountsAsDead) {
+  Process p = Process::start(sh("exit 0"));
+  for (int i = 0; i < 500 && isProcessAlive(p.pid()); ++i) ::usleep(2000);
+  EXPECT_FALSE(isProcessAlive(p.pid()));
+  EXPECT_EQ(p.waitFor(), 0);
+}
+
+TEST(Process, ListsChildrenAndFactsOfProcesses) {
+  ProcessSpec spec = sh("sleep 30 & sleep 30 & wait");
+  Process p = Process::start(spec);
+  std::vector<int> children;
+  for (int i = 0; i < 1000 && children.size() < 2; ++i, ::usleep(1000)) children = childProcesses(p.pid());
+  EXPECT_EQ(children.size(), 2u);
+  for (int c : children) sendSignal(c, Signal::Kill);
+  EXPECT_EQ(p.waitFor(), 0);
+  EXPECT_TRUE(childProcesses(p.pid()).empty());
+
+  EXPECT_EQ(currentPid(), ::getpid());
+  auto start = processStartMillis(currentPid());
+  ASSERT_TRUE(start);
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_LE(*start, now + 1000);
+  EXPECT_GT(*start, now - 24LL * 3600 * 1000);
+  EXPECT_FALSE(processStartMillis(-5));
+  EXPECT_FALSE(sendSignal(-1, Signal::Terminate));
+}
+
+TEST(Process, StopOnExitStopsARegisteredChildWhenTheLauncherExits) {
+  zelk::api::testing::TempFolder tmp;
+  // A launcher stand-in: a forked copy of this test registers a long child and exits.
+  fs::path pidFile = tmp.mkdirs("stop") / "pid";
+  pid_t launcher = ::fork();
+  if (launcher == 0) {
+    Process child = Process::start(sh("exec sleep 30"));
+    std::ofstream(pidFile) << child.pid();
+    StopOnExit guard(child.pid());
+    std::exit(0);
+  }
+  int status = 0;
+  ::waitpid(launcher, &status, 0);
+  int pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 2000 && isProcessAlive(pid); ++i) ::usleep(1000);
+  EXPECT_FALSE(isProcessAlive(pid));
+}
+
+}  // namespace
+}  // namespace platform
