@@ -8,6 +8,7 @@
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
+#include "resolver/maven/Resolve.hpp"
 
 namespace resolver::jvm {
 namespace {
@@ -101,11 +102,15 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
   try {
     findJavaHome("zulu:25", "9.9", provisioning(files));
     ADD_FAILURE();
-  } catch (const FetchError& e) {
+  } catch (const maven::ResolutionError& e) {
     EXPECT_EQ(*e.message(), "Error downloading io.get-coursier.jvm.indices:index-linux-amd64:9.9\n  not found: " +
-                                server->url() +
-                                "/repo/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.jar");
+                                repository + "/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.pom");
   }
+}
+
+TEST_F(JavaHomeTest, TheIndexVersionMayBeTheLatestRelease) {
+  FileCache files = testFileCache(tmp / "v1");
+  expectRunningJava(findJavaHome("zulu:25", "latest.release", provisioning(files)));
 }
 
 TEST_F(JavaHomeTest, DamagedAndUnsafeArchivesLeaveNothingInstalled) {

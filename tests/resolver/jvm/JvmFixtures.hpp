@@ -283,13 +283,19 @@ class JvmTestRepository {
         "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
         "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
         "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
-    for (const std::string& version : indexVersions)
-      writeArchive(www / "repo" / indexJarPath(version), Packing::Zip,
+    for (const std::string& version : indexVersions) {
+      std::string base = "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version;
+      writeArchive(www / "repo" / (base + ".jar"), Packing::Zip,
                    {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
-  }
-
-  static std::string indexJarPath(const std::string& version) {
-    return "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version + ".jar";
+      writeFile(www / "repo" / (base + ".pom"),
+                "<project><modelVersion>4.0.0</modelVersion><groupId>io.get-coursier.jvm.indices</groupId>"
+                "<artifactId>index-linux-amd64</artifactId><version>" + version + "</version></project>");
+    }
+    std::string listed;
+    for (const std::string& version : indexVersions) listed += "<version>" + version + "</version>";
+    writeFile(www / "repo/io/get-coursier/jvm/indices/index-linux-amd64/maven-metadata.xml",
+              "<metadata><groupId>io.get-coursier.jvm.indices</groupId><artifactId>index-linux-amd64</artifactId>"
+              "<versioning><versions>" + listed + "</versions></versioning></metadata>");
   }
   std::string repository() const { return server.url() + "/repo"; }
 
