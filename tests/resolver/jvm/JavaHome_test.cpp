@@ -90,6 +90,18 @@ TEST_F(JavaHomeTest, AnInstalledMatchIsPreferredToAHigherOne) {
   EXPECT_EQ(server->requests(), requests);
 }
 
+TEST_F(JavaHomeTest, AnIdMayBeTheUrlOfAnArchive) {
+  fs::path home = provision(server->url() + "/dist/zulu21.0.8-linux_x64.zip");
+  EXPECT_EQ(home.parent_path().filename(), "zulu21.0.8-linux_x64.zip");
+  expectRunningJava(home);
+
+  fs::path local = tmp / "www/dist/zulu25.0.4-linux_x64.tar.gz";
+  fs::path unpacked = provision("file://" + local.string());
+  EXPECT_EQ(unpacked, tmp / "arc/file" / local.relative_path() / "jdk-test");
+  expectRunningJava(unpacked);
+  EXPECT_TRUE(fs::is_regular_file(local)) << "the local archive stays as it is";
+}
+
 TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
   EXPECT_EQ(failureOf("temurin:21"),
             "resolver.jvm.JvmNotFoundInIndex: JVM temurin:21 not found in index: JVM temurin not found");
