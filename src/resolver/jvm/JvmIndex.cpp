@@ -99,15 +99,17 @@ IndexMatches JvmIndex::lookup(const std::string& name, const std::string& versio
   // Some distributions write Java 8 and later as 1.8, 1.21, ...: ask them for 1.<version>.
   bool onePrefixed = !versions.empty() && std::all_of(versions.begin(), versions.end(),
                                                       [](const auto& kv) { return kv.first.starts_with("1."); });
+  // Ranges ("[1,)", what a bare name asks for) and latest.* cover those as they are.
   std::string wanted = version;
   bool isRange = !version.empty() && (version.front() == '[' || version.front() == '(');
-  if (onePrefixed && !isRange && !version.starts_with("1.") && version != "1" && version != "1+")
+  bool isLatest = version.starts_with("latest.");
+  if (onePrefixed && !isRange && !isLatest && !version.starts_with("1.") && version != "1" && version != "1+")
     wanted = "1." + version;
 
   std::vector<std::pair<std::string, std::string>> chosen;
   if (auto exact = versions.find(wanted); exact != versions.end()) {
     chosen.emplace_back(*exact);
-  } else if (wanted.starts_with("latest.")) {
+  } else if (isLatest) {
     chosen.assign(versions.begin(), versions.end());
   } else {
     std::optional<maven::VersionInterval> range = rangeOf(wanted);

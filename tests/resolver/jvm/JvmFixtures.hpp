@@ -62,7 +62,7 @@ class TempDir {
 
 // One member of a test archive.
 struct Entry {
-  enum class Kind { File, Dir, Symlink, Hardlink };
+  enum class Kind { File, Dir, Symlink, Hardlink, Fifo };
   Kind kind;
   std::string path;
   std::string data;  // the content, or the link target
@@ -74,6 +74,7 @@ struct Entry {
   static Entry dir(std::string p) { return {Kind::Dir, std::move(p), "", 0755}; }
   static Entry symlink(std::string p, std::string target) { return {Kind::Symlink, std::move(p), std::move(target), 0777}; }
   static Entry hardlink(std::string p, std::string target) { return {Kind::Hardlink, std::move(p), std::move(target), 0644}; }
+  static Entry fifo(std::string p) { return {Kind::Fifo, std::move(p), "", 0644}; }
 };
 
 enum class Packing { TarGz, Zip };
@@ -114,6 +115,7 @@ class ArchiveWriter {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_hardlink(entry, e.data.c_str());
         break;
+      case Entry::Kind::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
     }
     if (archive_write_header(a_, entry) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a_));
     if (e.kind == Entry::Kind::File && !e.data.empty()) archive_write_data(a_, e.data.data(), e.data.size());
