@@ -20,16 +20,18 @@
 
 namespace zelk::json {
 
-template <class T, class M>
+// Whether a field has a default is known at compile time, so that only
+// defaulted fields need an equality.
+template <class T, class M, bool Defaulted>
 struct Field {
   const char* name;
   M T::*member;
-  bool hasDefault;
+  static constexpr bool hasDefault = Defaulted;
 };
 
-template <class T, class M>
-constexpr Field<T, M> field(const char* name, M T::*member, bool hasDefault) {
-  return {name, member, hasDefault};
+template <bool Defaulted, class T, class M>
+constexpr Field<T, M, Defaulted> field(const char* name, M T::*member) {
+  return {name, member};
 }
 
 struct Tag {
@@ -68,7 +70,9 @@ void writeFields(const T& value, Json& out) {
       [&](const auto&... f) {
         (
             [&] {
-              if (f.hasDefault && value.*(f.member) == defaults.*(f.member)) return;
+              if constexpr (std::remove_cvref_t<decltype(f)>::hasDefault) {
+                if (value.*(f.member) == defaults.*(f.member)) return;
+              }
               Json element;
               writeTo(value.*(f.member), element);
               out[f.name] = std::move(element);
@@ -179,8 +183,8 @@ struct Codec<std::variant<Ms...>, void> {
     using Self [[maybe_unused]] = T;                 \
     return std::make_tuple(__VA_ARGS__);             \
   }
-#define ZELK_REQUIRED(m) ::zelk::json::field(#m, &Self::m, false)
-#define ZELK_DEFAULTED(m) ::zelk::json::field(#m, &Self::m, true)
+#define ZELK_REQUIRED(m) ::zelk::json::field<false>(#m, &Self::m)
+#define ZELK_DEFAULTED(m) ::zelk::json::field<true>(#m, &Self::m)
 
 #define ZELK_JSON_TAG(T, shortName, qualifiedName) \
   [[maybe_unused]] inline ::zelk::json::Tag zelkJsonTag(const T*) { return {shortName, qualifiedName, false}; }

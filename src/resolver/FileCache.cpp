@@ -100,8 +100,15 @@ FileCache::FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> log
     : settings_(std::move(settings)), logger_(logger ? std::move(logger) : std::make_shared<ProgressLogger>()) {}
 
 std::optional<Authentication> FileCache::authenticationFor(const Artifact& artifact) const {
-  if (artifact.authentication) return artifact.authentication;
-  return matchingCredentials(settings_.credentials, artifact.url);
+  auto matching = matchingCredentials(settings_.credentials, artifact.url);
+  if (!artifact.authentication) return matching;
+  // A repository URL that names only its user takes the password of matching credentials.
+  if (!artifact.authentication->password && matching && matching->user == artifact.authentication->user) {
+    Authentication completed = *artifact.authentication;
+    completed.password = matching->password;
+    return completed;
+  }
+  return artifact.authentication;
 }
 
 fs::path FileCache::localPath(const Artifact& artifact) const {

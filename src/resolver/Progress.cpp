@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/TerminalInfo.hpp"
+#include "platform/Terminal.hpp"
 
 namespace resolver {
 

@@ -155,7 +155,7 @@ std::variant<Repository, std::string> parseRepository(const std::string& text) {
   auto error = urlError(text);
   if (!error) return Repository(mavenFromUrl(text));
   // A path to a folder (or to nothing yet) stands for that folder's file: URL.
-  if (text.find('/') != std::string::npos) {
+  if (text.find('/') != std::string::npos && error->rfind("no protocol", 0) == 0) {
     std::error_code ec;
     auto status = std::filesystem::status(text, ec);
     bool exists = std::filesystem::exists(status);

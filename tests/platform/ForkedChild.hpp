@@ -21,8 +21,10 @@ class ForkedChild {
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
+      // Keeps only its own two pipe ends: a copy of another child's pipe or
+      // of the parent's lock files would outlive their closing in the parent.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != up[1] && fd != down[0]) ::close(fd);
       char answer = setup();
       (void)!::write(up[1], &answer, 1);
       char go;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zelk/api/TempFolder.hpp"
+
 #include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
@@ -40,13 +42,6 @@ ProcessSpec sh(const std::string& script) {
   ProcessSpec spec;
   spec.command = {"/bin/sh", "-c", script};
   return spec;
-}
-
-fs::path scratch(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("zelk-process-test-" + std::to_string(::getpid())) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
@@ -82,7 +77,8 @@ TEST(Process, EnvironmentIsExactOrTheLaunchersPlusEntries) {
 }
 
 TEST(Process, RunsInTheGivenDirectory) {
-  fs::path dir = scratch("cwd");
+  zelk::api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("cwd");
   ProcessSpec spec;
   spec.command = {"pwd", "-P"};
   spec.directory = dir;
@@ -105,7 +101,8 @@ TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
 }
 
 TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
-  fs::path dir = scratch("files");
+  zelk::api::testing::TempFolder tmp;
+  fs::path dir = tmp.mkdirs("files");
   fs::path out = dir / "stdout", err = dir / "stderr";
   std::ofstream(out) << "old\n";
   std::ofstream(err) << "old\n";
@@ -124,6 +121,7 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
 }
 
 TEST(Process, InputFromAPipeAFileOrNull) {
+  zelk::api::testing::TempFolder tmp;
   ProcessSpec spec;
   spec.command = {"cat"};
   spec.input = Redirect::pipe();
@@ -134,7 +132,7 @@ TEST(Process, InputFromAPipeAFileOrNull) {
   EXPECT_EQ(readAll(p.outputPipe()), "hello");
   EXPECT_EQ(p.waitFor(), 0);
 
-  fs::path file = scratch("in") / "input";
+  fs::path file = tmp.mkdirs("in") / "input";
   std::ofstream(file) << "from file";
   spec.input = Redirect::readFrom(file);
   EXPECT_EQ(run(spec).out, "from file");
@@ -214,8 +212,9 @@ TEST(Process, ListsChildrenAndFactsOfProcesses) {
 }
 
 TEST(Process, StopOnExitStopsARegisteredChildWhenTheLauncherExits) {
+  zelk::api::testing::TempFolder tmp;
   // A launcher stand-in: a forked copy of this test registers a long child and exits.
-  fs::path pidFile = scratch("stop") / "pid";
+  fs::path pidFile = tmp.mkdirs("stop") / "pid";
   pid_t launcher = ::fork();
   if (launcher == 0) {
     Process child = Process::start(sh("exec sleep 30"));

@@ -276,6 +276,13 @@ TEST_F(FileCacheTest, CredentialsAreSentWhenTheServerAsks) {
   EXPECT_EQ(read(path(r)), "secret jar");
   // Authenticated downloads are kept apart from anonymous ones.
   EXPECT_THAT(path(r).string(), HasSubstr("/http/alice%40127.0.0.1%3A"));
+
+  // A repository that names only its user gets the password from the matching credentials.
+  std::filesystem::remove_all(settings.location);
+  Authentication userOnly{"alice", std::nullopt, std::nullopt, false, false};
+  FileResult completed = authenticated.file(Artifact{url, false, userOnly, true});
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(completed)) << error(completed).message;
+  EXPECT_EQ(read(path(completed)), "secret jar");
 }
 
 }  // namespace

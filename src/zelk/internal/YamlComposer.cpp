@@ -99,15 +99,17 @@ class Composer final : public YAML::EventHandler {
 
   void add(std::shared_ptr<YamlNode> node, YAML::anchor_t anchor) {
     if (anchor != YAML::NullAnchor) anchors_[anchor] = {node, anchorName_, false};
+    if (open_.empty()) {
+      if (!root) root = std::move(node);
+      return;
+    }
     attach(std::move(node), false);
   }
 
+  // An alias always stands inside a collection: at the top it would name an
+  // anchor not yet defined, which the parser refuses.
   void attach(std::shared_ptr<const YamlNode> node, bool viaAlias) {
-    if (open_.empty()) {
-      if (!root) root = std::const_pointer_cast<YamlNode>(node);
-      return;
-    }
-    open_.back().node->children.push_back({std::move(node), viaAlias});
+    if (!open_.empty()) open_.back().node->children.push_back({std::move(node), viaAlias});
   }
 
   void open(YamlNode::Kind kind, const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor) {

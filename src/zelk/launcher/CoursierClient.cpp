@@ -119,6 +119,25 @@ const api::JsonFormat<CoursierClient::Path>& CoursierClient::pathFormat() {
   return format;
 }
 
+const api::JsonFormat<std::vector<CoursierClient::Path>>& CoursierClient::classPathFormat() {
+  static const api::JsonFormat<std::vector<Path>> format{
+      [](const std::vector<Path>& paths, json::Json& out) {
+        out = json::Json::array();
+        for (const auto& p : paths) out.push_back(pathFormat().toJson(p));
+      },
+      [](const json::Value& in, json::ReadContext& ctx) {
+        if (in.kind != json::Value::Kind::Array) ctx.expected(in, "sequence");
+        std::vector<Path> paths;
+        paths.reserve(in.items.size());
+        for (size_t i = 0; i < in.items.size(); ++i) {
+          auto scope = ctx.position(i);
+          paths.push_back(pathFormat().read(in.items[i], ctx));
+        }
+        return paths;
+      }};
+  return format;
+}
+
 std::vector<std::string> CoursierClient::sortedRepositories(std::vector<std::string> repositories) {
   std::stable_sort(repositories.begin(), repositories.end(),
                    [](const std::string& a, const std::string& b) { return utf16(a) < utf16(b); });
@@ -140,26 +159,12 @@ std::vector<CoursierClient::Path> CoursierClient::resolveZelkDaemon(const std::s
   std::optional<std::string> coursierRepositories;
   if (variable != env.end()) coursierRepositories = variable->second;
   std::vector<std::string> sorted = sortedRepositories(repositories);
-  api::JsonFormat<std::vector<Path>> format{
-      [](const std::vector<Path>& paths, json::Json& out) {
-        out = json::Json::array();
-        for (const auto& p : paths) out.push_back(pathFormat().toJson(p));
-      },
-      [](const json::Value& in, json::ReadContext& ctx) {
-        if (in.kind != json::Value::Kind::Array) ctx.expected(in, "sequence");
-        std::vector<Path> paths;
-        for (size_t i = 0; i < in.items.size(); ++i) {
-          auto scope = ctx.position(i);
-          paths.push_back(pathFormat().read(in.items[i], ctx));
-        }
-        return paths;
-      }};
   return cached<std::vector<Path>>(
       cacheDir(outDir) / "zelk-daemon-classpath", classPathKey(version, coursierRepositories, repositories),
       [](const std::vector<Path>& paths) {
         return std::all_of(paths.begin(), paths.end(), [](const Path& p) { return fs::exists(p); });
       },
-      [&] { return resolveClassPath(version, sorted); }, format);
+      [&] { return resolveClassPath(version, sorted); }, classPathFormat());
 }
 
 }  // namespace zelk::launcher

@@ -60,6 +60,8 @@ struct CoursierClient {
 
   // The JSON format of one path: its absolute text.
   static const api::JsonFormat<Path>& pathFormat();
+  // The JSON format of a class path: an array of paths.
+  static const api::JsonFormat<std::vector<Path>>& classPathFormat();
   // Texts in ascending order of their UTF-16 code units.
   static std::vector<std::string> sortedRepositories(std::vector<std::string> repositories);
 };

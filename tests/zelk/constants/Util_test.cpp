@@ -165,3 +165,13 @@ TEST(Interpolation, HandlerThatReturnsContributesItsText) {
 
 }  // namespace
 }  // namespace zelk::constants
+
+namespace zelk::constants {
+namespace {
+
+TEST(ConstantsUtil, PlatformFlags) {
+  EXPECT_FALSE(Util::isWindows());  // the tests run on Linux
+}
+
+}  // namespace
+}  // namespace zelk::constants

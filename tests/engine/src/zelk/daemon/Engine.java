@@ -84,6 +84,8 @@ abstract class Engine {
       case "uprop": line(show("uprop", value, userProperty(value))); break;
       case "cwd": line("cwd: " + Paths.get("").toAbsolutePath()); break;
       case "readlink": line("link: " + value + " -> " + readLink(value)); break;
+      case "perms": line("perms: " + value + " " + java.nio.file.attribute.PosixFilePermissions.toString(
+          Files.getPosixFilePermissions(Paths.get(value), java.nio.file.LinkOption.NOFOLLOW_LINKS))); break;
       case "exists": line("exists: " + value + " " + new File(value).exists()); break;
       case "cmdline": for (String a : cmdline()) line("cmdline: " + a); break;
       case "stdin": line("stdin: " + new String(readAllStdin(), StandardCharsets.UTF_8)); break;

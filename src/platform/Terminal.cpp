@@ -1,4 +1,4 @@
-#include "platform/TerminalInfo.hpp"
+#include "platform/Terminal.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 namespace platform {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool hasConsole() { return isTerminal(STDIN_FILENO) && isTerminal(STDOUT_FILENO); }
 
 int terminalColumns(int fd) {
   struct winsize size {};

@@ -1,0 +1,80 @@
+#include "platform/Io.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace platform {
+
+namespace {
+[[noreturn]] void fail(const std::string& what) {
+  throw zelk::lang::IOException(what + ": " + std::strerror(errno));
+}
+}  // namespace
+
+size_t readSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) fail("Read failed");
+  }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // MSG_NOSIGNAL keeps a closed peer from raising SIGPIPE; a descriptor that
+    // is no socket takes a plain write.
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+SocketPair SocketPair::make() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) fail("Cannot create a socket pair");
+  return SocketPair{Descriptor(fds[0]), Descriptor(fds[1])};
+}
+
+Descriptor duplicate(int fd) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) fail("Cannot duplicate a descriptor");
+  return Descriptor(copy);
+}
+
+void shutdownOutput(int fd) { ::shutdown(fd, SHUT_WR); }
+
+Pending pendingInput(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("Cannot inspect descriptor " + std::to_string(fd));
+  if (S_ISREG(st.st_mode)) {
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0) fail("Cannot find the position in descriptor " + std::to_string(fd));
+    size_t left = st.st_size > position ? static_cast<size_t>(st.st_size - position) : 0;
+    return {left, left == 0};
+  }
+  int count = 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0) fail("Cannot count the bytes pending on descriptor " + std::to_string(fd));
+  if (count > 0) return {static_cast<size_t>(count), false};
+  // Nothing pending: readable anyway, or hung up, means the writer has gone.
+  pollfd p{fd, POLLIN, 0};
+  int ready = ::poll(&p, 1, 0);
+  bool atEnd = ready > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+  return {0, atEnd};
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// The subprocess handler: runs the daemon's subprocess on the launcher's own
+// descriptors 0 to 2, waits for it within its time limit and answers its exit
+// code. Every ordinary failure answers 1.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/Process.hpp"
+#include "zelk/api/NonFatal.hpp"
+#include "zelk/launcher/DaemonRpc.hpp"
+
+namespace zelk::launcher::DaemonRpc {
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kStopGrace = 100ms;
+
+fs::path workingDirectory(const std::string& cwd) {
+  if (cwd.find('\0') != std::string::npos) throw lang::IllegalArgumentException("Malformed working directory");
+  fs::path dir(cwd);
+  if (!dir.is_absolute()) throw lang::IllegalArgumentException("Working directory is not absolute: " + cwd);
+  return dir.lexically_normal();
+}
+
+// Stops a process politely, then by force after the grace time, then its
+// children the same way. The children are listed first: once their parent
+// has gone they are no longer its children.
+void stopTree(int pid, const std::function<bool(std::chrono::milliseconds)>& endsWithin) {
+  std::vector<int> children = platform::childProcesses(pid);
+  platform::sendSignal(pid, platform::Signal::Terminate);
+  if (!endsWithin(kStopGrace)) platform::sendSignal(pid, platform::Signal::Kill);
+  for (int child : children) {
+    stopTree(child, [child](std::chrono::milliseconds grace) {
+      auto deadline = std::chrono::steady_clock::now() + grace;
+      while (platform::isProcessAlive(child)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+      }
+      return true;
+    });
+  }
+}
+
+void killTreeNow(int pid) {
+  std::vector<int> children = platform::childProcesses(pid);
+  platform::sendSignal(pid, platform::Signal::Terminate);
+  platform::sendSignal(pid, platform::Signal::Kill);
+  for (int child : children) killTreeNow(child);
+}
+
+int waitWithin(platform::Process& child, int64_t timeoutMillis) {
+  if (timeoutMillis == -1) return child.waitFor();
+  auto limit = std::chrono::milliseconds(std::max<int64_t>(timeoutMillis, 0));
+  if (auto code = child.waitFor(limit)) return *code;
+  stopTree(child.pid(), [&](std::chrono::milliseconds grace) { return child.waitFor(grace).has_value(); });
+  if (!child.waitFor(kStopGrace)) killTreeNow(child.pid());
+  return child.waitFor();
+}
+
+int run(const api::LauncherSubprocess::Config& config) {
+  platform::ProcessSpec spec;
+  spec.command = config.cmd;
+  spec.directory = workingDirectory(config.cwd);
+  spec.environment = config.env;
+  spec.inheritEnvironment = config.propagateEnv;
+  spec.mergeErrorIntoOutput = config.mergeErrIntoOut;  // the three streams stay the launcher's own
+  platform::Process child = platform::Process::start(spec);
+  platform::StopOnExit stopOnExit(child.pid());
+  return waitWithin(child, config.timeoutMillis);
+}
+
+}  // namespace
+
+RunSubprocessHandler defaultRunSubprocessWithStreams() {
+  return [](const RunSubprocess& request) {
+    auto outcome = api::NonFatal::Try([&] { return run(request.config); });
+    if (auto* code = std::get_if<int>(&outcome)) return SubprocessResult{*code};
+    return SubprocessResult{1};
+  };
+}
+
+}  // namespace zelk::launcher::DaemonRpc

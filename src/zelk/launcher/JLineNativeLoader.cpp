@@ -1,0 +1,175 @@
+#include "zelk/launcher/JLineNativeLoader.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "platform/DynamicLibrary.hpp"
+#include "platform/FileMove.hpp"
+#include "zelk/client/Versions.hpp"
+#include "zelk/internal/Resources.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace zelk::launcher {
+
+namespace fs = std::filesystem;
+using lang::SystemProperties;
+
+std::atomic<bool> JLineNativeLoader::initialized_{false};
+
+namespace {
+
+using WindowSizeFunction = int (*)(int, int*, int*);
+WindowSizeFunction windowSizeFunction = nullptr;
+std::mutex loaderLock;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool isWindows(const std::string& osName) { return lower(osName).starts_with("windows"); }
+bool isMac(const std::string& osName) {
+  std::string os = lower(osName);
+  return os.starts_with("mac") || os.starts_with("darwin");
+}
+
+fs::path absoluteFrom(const std::optional<std::string>& value, const std::string& variable) {
+  if (!value || value->empty() || !fs::path(*value).is_absolute())
+    throw lang::IllegalArgumentException(variable + " is not an absolute path: " + value.value_or(""));
+  return fs::path(*value);
+}
+
+fs::path cacheBase(const std::string& osName, const std::string& userHome, const JLineNativeLoader::Getenv& getenv) {
+  if (isWindows(osName)) return absoluteFrom(getenv("UserProfile"), "UserProfile") / ".cache" / "zelk";
+  if (auto xdg = getenv("XDG_CACHE_HOME")) return absoluteFrom(xdg, "XDG_CACHE_HOME") / "zelk";
+  return fs::path(userHome) / ".cache" / "zelk";
+}
+
+// Version 4, in its 36-character text form.
+std::string randomUuid() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  uint64_t high = random(), low = random();
+  high = (high & ~0xF000ULL) | 0x4000ULL;
+  low = (low & ~(0xC0ULL << 56)) | (0x80ULL << 56);
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+  return text;
+}
+
+void writeNew(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw lang::IOException(file.string() + " (cannot create)");
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw lang::IOException(file.string() + " (cannot write)");
+}
+
+void install(const fs::path& temporary, const fs::path& libraryFile) {
+  if (fs::exists(libraryFile)) return;
+  platform::MoveOutcome outcome = platform::moveNoReplace(temporary, libraryFile, true);
+  if (outcome == platform::MoveOutcome::AtomicUnsupported)
+    outcome = platform::moveNoReplace(temporary, libraryFile, false);
+  if (outcome == platform::MoveOutcome::AccessDenied && !fs::exists(libraryFile))
+    throw lang::RuntimeException(std::nullopt,
+                                 lang::Failure::make(lang::AccessDeniedException(libraryFile.string())));
+}
+
+}  // namespace
+
+JLineNativeLoader::JLineNativeLoader(const std::string& version)
+    : JLineNativeLoader(version, SystemProperties::get("os.name", ""), SystemProperties::get("os.arch", ""),
+                        SystemProperties::get("user.home", ""), [](const std::string& name) -> std::optional<std::string> {
+                          const char* value = std::getenv(name.c_str());
+                          if (!value) return std::nullopt;
+                          return std::string(value);
+                        }) {}
+
+JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::string& osName,
+                                     const std::string& osArch, const std::string& userHome, const Getenv& getenv)
+    : versionFolder_(cacheBase(osName, userHome, getenv) / "jline" / version),
+      libraryFile_(versionFolder_ / systemFolder(osName, osArch) / libraryFileName(osName)) {}
+
+std::string JLineNativeLoader::systemFolder(const std::string& osName, const std::string& osArch) {
+  std::string os;
+  if (isWindows(osName))
+    os = "Windows";
+  else if (isMac(osName))
+    os = "Mac";
+  else if (lower(osName).starts_with("linux"))
+    os = "Linux";
+  else if (lower(osName).starts_with("freebsd"))
+    os = "FreeBSD";
+  else
+    std::copy_if(osName.begin(), osName.end(), std::back_inserter(os), [](unsigned char c) { return std::isalnum(c); });
+
+  std::string arch = lower(osArch);
+  if (arch == "amd64" || arch == "x86_64" || arch == "x86-64" || arch == "em64t" || arch == "universal")
+    arch = "x86_64";
+  else if (arch == "x86" || arch == "i386" || arch == "i486" || arch == "i586" || arch == "i686" || arch == "pentium")
+    arch = "x86";
+  else if (arch == "aarch64" || arch == "arm64")
+    arch = "arm64";
+  else if (arch == "ppc64" || arch == "ppc64le")
+    arch = "ppc64";
+  return os + "/" + arch;
+}
+
+std::string JLineNativeLoader::libraryFileName(const std::string& osName) {
+  if (isWindows(osName)) return "jlinenative.dll";
+  if (isMac(osName)) return "libjlinenative.jnilib";
+  return "libjlinenative.so";
+}
+
+std::string JLineNativeLoader::resourceName() const {
+  return "org/jline/nativ/" + libraryFile_.parent_path().parent_path().filename().string() + "/" +
+         libraryFile_.parent_path().filename().string() + "/" + libraryFile_.filename().string();
+}
+
+void JLineNativeLoader::loadSlow() const {
+  fs::path temporary = libraryFile_.parent_path() / (libraryFile_.filename().string() + "-" + randomUuid());
+  auto removeTemporary = [&] {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  };
+  try {
+    fs::create_directories(libraryFile_.parent_path());
+    std::optional<std::string_view> bytes = internal::Resources::find(resourceName());
+    if (!bytes) throw lang::IOException("No native library for this system: resource " + resourceName() + " not found");
+    writeNew(temporary, *bytes);
+    install(temporary, libraryFile_);
+  } catch (...) {
+    removeTemporary();
+    throw;
+  }
+  removeTemporary();
+}
+
+void JLineNativeLoader::doInitJLineNative() {
+  std::lock_guard lock(loaderLock);
+  if (initialized()) return;
+  const std::optional<std::string>& version = client::Versions::jlineNativeVersion();
+  if (!version) throw lang::RuntimeException("No jlineNativeVersion in Versions.buildinfo.properties");
+  JLineNativeLoader loader(*version);
+  if (!fs::exists(loader.libraryFile())) loader.loadSlow();
+  SystemProperties::set("library.jline.path", loader.versionFolder().string());
+  SystemProperties::set("library.jline.name", loader.libraryFile().filename().string());
+  platform::DynamicLibrary library = platform::DynamicLibrary::load(fs::absolute(loader.libraryFile()));
+  windowSizeFunction = reinterpret_cast<WindowSizeFunction>(library.symbol("jlinenative_window_size"));
+  initialized_.store(true, std::memory_order_seq_cst);
+}
+
+std::optional<std::pair<int, int>> JLineNativeLoader::windowSize(int fd) {
+  if (!initialized()) return std::nullopt;
+  int columns = 0, rows = 0;
+  if (windowSizeFunction(fd, &columns, &rows) != 0) return std::nullopt;
+  return std::make_pair(columns, rows);
+}
+
+}  // namespace zelk::launcher
