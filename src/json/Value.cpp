@@ -1,6 +1,6 @@
 #include "json/Value.hpp"
 
-#include <nlohmann/json.hpp>
+#include <cstring>
 
 #include "json/Errors.hpp"
 
@@ -32,133 +32,282 @@ const char* kindName(Value::Kind kind) {
 
 namespace {
 
-// nlohmann's parser validates and decodes; this handler builds the tree. The
-// library reports no positions, so the handler follows along in the raw text:
-// every event's token starts at the first character after the previous token
-// that is neither blank nor a separator.
-class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
+// A strict RFC 8259 reader. The JSON libraries at hand report neither where a
+// value starts nor a repeated key, and the daemon's output lines pass through
+// here at the rate the engine prints, so it is written for both: one pass,
+// long runs of plain text copied at once.
+class Parser {
  public:
-  explicit TreeBuilder(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
 
-  Value result;
-
-  bool null() override { return scalar(Value::Kind::Null, 4); }
-  bool boolean(bool v) override {
-    Value& value = push(Value::Kind::Boolean, v ? 4 : 5);
-    value.boolean = v;
-    return finish();
+  Value document() {
+    Value v;
+    skipBlanks();
+    value(v, 0);
+    skipBlanks();
+    if (p_ != end_) fail("unexpected character after the document");
+    return v;
   }
-  bool number_integer(number_integer_t) override { return number(); }
-  bool number_unsigned(number_unsigned_t) override { return number(); }
-  bool number_float(number_float_t, const string_t&) override { return number(); }
-  bool string(string_t& s) override {
-    size_t start = tokenStart();
-    cursor_ = stringEnd(start);
-    place(Value::Kind::String, start).text = std::move(s);
-    return finish();
-  }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return open(Value::Kind::Object); }
-  bool start_array(std::size_t) override { return open(Value::Kind::Array); }
-  bool end_object() override { return close('}'); }
-  bool end_array() override { return close(']'); }
-  bool key(string_t& k) override {
-    size_t start = tokenStart();
-    cursor_ = stringEnd(start);
-    stack_.back()->keys.push_back(std::move(k));
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-    std::string what = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " prefix.
-    if (auto close = what.find("] "); what.starts_with("[json.") && close != std::string::npos)
-      what = what.substr(close + 2);
-    error_ = what + " at index " + std::to_string(position == 0 ? 0 : position - 1);
-    return false;
-  }
-
-  const std::string& error() const { return error_; }
 
  private:
-  size_t tokenStart() {
-    while (cursor_ < text_.size()) {
-      char c = text_[cursor_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':')
-        ++cursor_;
-      else
-        break;
-    }
-    return cursor_;
+  [[noreturn]] void fail(const std::string& problem) const {
+    throw ParseException(problem + " at index " + std::to_string(p_ - begin_));
   }
-  size_t stringEnd(size_t start) const {
-    size_t i = start + 1;
-    while (i < text_.size() && text_[i] != '"') i += text_[i] == '\\' ? 2 : 1;
-    return i + 1;
+  [[noreturn]] void unexpected() const {
+    if (p_ == end_) fail("unexpected end of input");
+    unsigned char c = static_cast<unsigned char>(*p_);
+    if (c >= 0x20 && c < 0x7f) fail(std::string("unexpected character '") + static_cast<char>(c) + "'");
+    fail("unexpected byte " + std::to_string(c));
   }
-  Value& place(Value::Kind kind, size_t start) {
-    Value* target;
-    if (stack_.empty()) {
-      target = &result;
-    } else {
-      Value& parent = *stack_.back();
-      parent.items.emplace_back();
-      target = &parent.items.back();
-    }
-    target->kind = kind;
-    target->index = start;
-    return *target;
-  }
-  Value& push(Value::Kind kind, size_t length) {
-    size_t start = tokenStart();
-    cursor_ = start + length;
-    return place(kind, start);
-  }
-  bool scalar(Value::Kind kind, size_t length) {
-    push(kind, length);
-    return finish();
-  }
-  bool number() {
-    size_t start = tokenStart();
-    size_t end = start;
-    while (end < text_.size() && std::string_view("+-0123456789.eE").find(text_[end]) != std::string_view::npos)
-      ++end;
-    cursor_ = end;
-    place(Value::Kind::Number, start).text = std::string(text_.substr(start, end - start));
-    return finish();
-  }
-  bool open(Value::Kind kind) {
-    if (stack_.size() >= kMaxDepth) {
-      error_ = "maximum nesting depth of " + std::to_string(kMaxDepth) + " exceeded at index " +
-               std::to_string(tokenStart());
-      return false;
-    }
-    Value& v = push(kind, 1);
-    stack_.push_back(&v);
-    return true;
-  }
-  bool close(char c) {
-    while (cursor_ < text_.size() && text_[cursor_] != c) ++cursor_;
-    ++cursor_;
-    stack_.pop_back();
-    return true;
-  }
-  bool finish() { return true; }
 
-  std::string_view text_;
-  size_t cursor_ = 0;
-  std::vector<Value*> stack_;  // open containers; children live in their parent's items
-  std::string error_;
+  void skipBlanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  void expect(char c) {
+    if (p_ == end_ || *p_ != c) unexpected();
+    ++p_;
+  }
+
+  void value(Value& v, size_t depth) {
+    v.index = static_cast<size_t>(p_ - begin_);
+    if (p_ == end_) unexpected();
+    switch (*p_) {
+      case '{': return object(v, depth);
+      case '[': return array(v, depth);
+      case '"':
+        v.kind = Value::Kind::String;
+        return string(v.text);
+      case 't': return literal(v, "true", Value::Kind::Boolean, true);
+      case 'f': return literal(v, "false", Value::Kind::Boolean, false);
+      case 'n': return literal(v, "null", Value::Kind::Null, false);
+      default:
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return number(v);
+        unexpected();
+    }
+  }
+
+  void literal(Value& v, std::string_view word, Value::Kind kind, bool boolean) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) unexpected();
+    p_ += word.size();
+    v.kind = kind;
+    v.boolean = boolean;
+  }
+
+  void enter(size_t depth) {
+    if (depth >= kMaxDepth) fail("maximum nesting depth of " + std::to_string(kMaxDepth) + " exceeded");
+  }
+
+  void object(Value& v, size_t depth) {
+    enter(depth);
+    v.kind = Value::Kind::Object;
+    ++p_;
+    skipBlanks();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return;
+    }
+    while (true) {
+      skipBlanks();
+      if (p_ == end_ || *p_ != '"') unexpected();
+      v.keys.emplace_back();
+      string(v.keys.back());
+      skipBlanks();
+      expect(':');
+      skipBlanks();
+      v.items.emplace_back();
+      value(v.items.back(), depth + 1);
+      skipBlanks();
+      if (p_ != end_ && *p_ == ',') {
+        ++p_;
+        continue;
+      }
+      expect('}');
+      return;
+    }
+  }
+
+  void array(Value& v, size_t depth) {
+    enter(depth);
+    v.kind = Value::Kind::Array;
+    ++p_;
+    skipBlanks();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return;
+    }
+    while (true) {
+      skipBlanks();
+      v.items.emplace_back();
+      value(v.items.back(), depth + 1);
+      skipBlanks();
+      if (p_ != end_ && *p_ == ',') {
+        ++p_;
+        continue;
+      }
+      expect(']');
+      return;
+    }
+  }
+
+  void number(Value& v) {
+    const char* start = p_;
+    auto digits = [&] {
+      const char* first = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ != first;
+    };
+    if (*p_ == '-') ++p_;
+    if (p_ != end_ && *p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      unexpected();
+    }
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) unexpected();
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) unexpected();
+    }
+    v.kind = Value::Kind::Number;
+    v.text.assign(start, p_);
+  }
+
+  // Reads a string token into `out`, decoding escapes and checking UTF-8.
+  void string(std::string& out) {
+    ++p_;  // the opening quote
+    while (true) {
+      const char* run = p_;
+      while (p_ != end_ && isPlain(static_cast<unsigned char>(*p_))) ++p_;
+      out.append(run, p_);
+      if (p_ == end_) fail("unterminated string");
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return;
+      }
+      if (c == '\\') {
+        escape(out);
+      } else if (c < 0x20) {
+        fail("control character in string");
+      } else {
+        multiByte(out);
+      }
+    }
+  }
+
+  static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+  void escape(std::string& out) {
+    ++p_;
+    if (p_ == end_) fail("unterminated string");
+    char c = *p_++;
+    switch (c) {
+      case '"': out += '"'; return;
+      case '\\': out += '\\'; return;
+      case '/': out += '/'; return;
+      case 'b': out += '\b'; return;
+      case 'f': out += '\f'; return;
+      case 'n': out += '\n'; return;
+      case 'r': out += '\r'; return;
+      case 't': out += '\t'; return;
+      case 'u': return unicodeEscape(out);
+      default:
+        --p_;
+        fail("invalid escape");
+    }
+  }
+
+  uint32_t hex4() {
+    if (end_ - p_ < 4) fail("invalid \\u escape");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = *p_;
+      uint32_t d;
+      if (c >= '0' && c <= '9')
+        d = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = static_cast<uint32_t>(c - 'A' + 10);
+      else
+        fail("invalid \\u escape");
+      v = v * 16 + d;
+      ++p_;
+    }
+    return v;
+  }
+
+  void unicodeEscape(std::string& out) {
+    uint32_t cp = hex4();
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      // A high surrogate must be followed by an escaped low one.
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') fail("unpaired surrogate in \\u escape");
+      p_ += 2;
+      uint32_t low = hex4();
+      if (low < 0xDC00 || low > 0xDFFF) fail("unpaired surrogate in \\u escape");
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      fail("unpaired surrogate in \\u escape");
+    }
+    appendUtf8(out, cp);
+  }
+
+  static void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // One well-formed UTF-8 sequence of two to four bytes, copied as it stands.
+  void multiByte(std::string& out) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(p_[i]); };
+    unsigned char c = byte(0);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      fail("invalid UTF-8 in string");
+    }
+    if (static_cast<size_t>(end_ - p_) < length) fail("invalid UTF-8 in string");
+    if (byte(1) < low || byte(1) > high) fail("invalid UTF-8 in string");
+    for (size_t i = 2; i < length; ++i)
+      if (byte(i) < 0x80 || byte(i) > 0xBF) fail("invalid UTF-8 in string");
+    out.append(p_, length);
+    p_ += length;
+  }
+
+  const char* p_;
+  const char* begin_;
+  const char* end_;
 };
 
 }  // namespace
 
-Value parse(std::string_view text) {
-  TreeBuilder builder(text);
-  bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-  if (!ok) {
-    throw ParseException(builder.error().empty() ? std::string("invalid JSON") : builder.error());
-  }
-  return std::move(builder.result);
-}
+Value parse(std::string_view text) { return Parser(text).document(); }
 
 }  // namespace zelk::json

@@ -33,9 +33,9 @@ const char* kindName(Value::Kind kind);
 
 inline constexpr size_t kMaxDepth = 512;
 
-// Parses one JSON document (surrounding whitespace allowed). Fails with a
-// json::ParseException naming the problem and its index; nesting deeper than
-// kMaxDepth is refused rather than risked.
+// Parses one JSON document (strict RFC 8259, UTF-8; surrounding blanks
+// allowed). Fails with a json::ParseException naming the problem and its
+// index; nesting deeper than kMaxDepth is refused rather than risked.
 Value parse(std::string_view text);
 
 }  // namespace zelk::json

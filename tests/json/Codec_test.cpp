@@ -88,6 +88,10 @@ TEST(JsonCodec, ReadFailuresCarryPathAndIndex) {
   EXPECT_EQ(failureOf([&] { read<Config>(R"({})"); }), "$ | missing keys in dictionary: cmd, cwd at index 0");
   EXPECT_EQ(failureOf([&] { read<Either<std::string, int32_t>>(R"([2, 1])"); }),
             "$[0] | expected 0 or 1 got 2 at index 1");
+  using Env = std::map<std::string, std::string>;
+  EXPECT_EQ(failureOf([&] { read<Env>(R"("x")"); }), "$ | expected map or sequence got string at index 0");
+  EXPECT_EQ(failureOf([&] { read<Env>(R"([["a","b"],["c"]])"); }),
+            "$[1] | expected 2 items in sequence, found 1 at index 11");
 }
 
 TEST(JsonCodec, BigIntegersAsStrings) {

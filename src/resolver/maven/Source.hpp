@@ -24,6 +24,9 @@ struct ArtifactRef {
   std::string repositoryRoot;
   std::string path;
   bool changing = false;
+  // The module may lack this file: when the repository answers "not found" (or
+  // "forbidden") the file is left out of the class path instead of failing.
+  bool optional = false;
 
   std::string url() const { return repositoryRoot + "/" + path; }
   bool operator==(const ArtifactRef&) const = default;

@@ -74,10 +74,11 @@ std::string unescape(std::string_view raw) {
   std::u32string chars;
   for (size_t i = 0; i < raw.size(); ++i) {
     char32_t c = static_cast<unsigned char>(raw[i]);
-    if (c != '\\' || i + 1 == raw.size()) {
-      if (c != '\\') chars += c;
+    if (c != '\\') {
+      chars += c;
       continue;
     }
+    if (i + 1 == raw.size()) break;  // the continuation mark of a text's last line
     char e = raw[++i];
     switch (e) {
       case 't': chars += U'\t'; break;

@@ -76,5 +76,12 @@ TEST(LauncherSubprocessConfig, MissingKeysAreNamedInFieldOrder) {
   }
 }
 
+TEST(LauncherSubprocessConfig, ANullFieldIsRefused) {
+  for (const char* text : {R"({"cmd":null,"env":{},"cwd":"/tmp"})", R"({"cmd":[],"env":null,"cwd":"/tmp"})",
+                           R"({"cmd":[],"env":{},"cwd":null})", R"({"cmd":[null],"env":{},"cwd":"/tmp"})",
+                           R"({"cmd":[],"env":{},"cwd":"/tmp","timeoutMillis":null})"})
+    EXPECT_THROW(json::read<Config>(text), json::TraceException) << text;
+}
+
 }  // namespace
 }  // namespace zelk::api

@@ -15,6 +15,8 @@ TEST(BuildInfo, ValuesAsBuilt) {
   EXPECT_EQ(constants::BuildInfo::coursierJvmIndexVersion(), "0.0.4-162-4be9be");
   ASSERT_TRUE(constants::BuildInfo::zelkVersion());
   EXPECT_FALSE(constants::BuildInfo::zelkVersion()->empty());
+  EXPECT_EQ(constants::BuildInfo::zelkDocUrl().value_or("").find("\\"), std::string::npos);
+  EXPECT_NE(constants::BuildInfo::zelkDocUrl().value_or("").find("://"), std::string::npos);
   EXPECT_EQ(util::BuildInfo::zelkVersion(), constants::BuildInfo::zelkVersion());
   EXPECT_EQ(util::BuildInfo::zelkBinPlatform(), "1");
   EXPECT_EQ(client::Versions::jlineNativeVersion(), "3.29.0");

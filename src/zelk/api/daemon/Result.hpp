@@ -26,17 +26,18 @@ struct Result {
     // One failure of a cause chain as plain data.
     struct ExceptionInfo {
       std::string clsName;
-      std::optional<std::string> msg;
-      lang::StackTrace stack;
+      std::optional<std::string> msg{};
+      lang::StackTrace stack{};
       bool operator==(const ExceptionInfo&) const = default;
     };
 
     std::string error;
-    std::optional<std::filesystem::path> path;
+    // Every field but `error` has a default, so designated initialisers may name `error` alone.
+    std::optional<std::filesystem::path> path{};
     int32_t index = -1;
-    std::vector<ExceptionInfo> exception;
-    std::string tickerPrefix;
-    std::shared_ptr<const Failure> next;
+    std::vector<ExceptionInfo> exception{};
+    std::string tickerPrefix{};
+    std::shared_ptr<const Failure> next{};
 
     // Raises the standard runtime failure whose message is the failure text.
     [[noreturn]] void get() const;

@@ -1,0 +1,108 @@
+#include "resolver/CachePath.hpp"
+
+#include <string_view>
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace resolver {
+
+namespace {
+
+constexpr std::string_view kEscaped = " %$&+,:;=?@<>#";
+
+std::string escape(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c > 128 || kEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool hasRedundantSegment(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> fileUrlPath(const std::string& url) {
+  if (url.rfind("file:/", 0) != 0) return std::nullopt;
+  std::string_view rest = std::string_view(url).substr(5);
+  // file:///x and file://localhost/x name /x; file:/x does too.
+  if (rest.rfind("//", 0) == 0) {
+    size_t slash = rest.find('/', 2);
+    rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  return std::filesystem::path(percentDecode(rest));
+}
+
+std::filesystem::path localFile(const std::filesystem::path& cache, const std::string& url,
+                                const std::optional<std::string>& user) {
+  if (auto local = fileUrlPath(url)) return *local;
+  size_t colon = url.find(':');
+  if (colon == std::string::npos) throw zelk::lang::IllegalArgumentException("No protocol found in URL " + url);
+  std::string_view protocol = std::string_view(url).substr(0, colon);
+  std::string_view remaining = std::string_view(url).substr(colon + 1);
+  if (remaining.rfind("///", 0) == 0)
+    remaining.remove_prefix(3);
+  else if (remaining.rfind("/", 0) == 0)
+    remaining.remove_prefix(1);
+  else
+    throw zelk::lang::IllegalArgumentException("URL " + url + " doesn't contain an absolute path");
+  while (!remaining.empty() && remaining.front() == '/') remaining.remove_prefix(1);
+  std::string rest(remaining);
+  if (!rest.empty() && rest.back() == '/') rest += ".directory";
+  std::string userPart = user ? *user + "@" : "";
+  std::string relative = escape(std::string(protocol) + "/" + userPart + rest);
+  if (hasRedundantSegment(relative))
+    throw zelk::lang::IllegalArgumentException(url + " contains at least one redundant path element");
+  return cache / relative;
+}
+
+std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std::string& key) {
+  return file.parent_path() / ("." + file.filename().string() + "__" + key);
+}
+
+std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix) {
+  return file.parent_path() / ("." + file.filename().string() + suffix);
+}
+
+}  // namespace resolver

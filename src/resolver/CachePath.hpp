@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace resolver {
+
+// Where a URL's file lives in the cache: `<cache>/<protocol>/[user@]<rest>`
+// with characters outside a safe set %-encoded, the layout the JVM resolver
+// shares. A "file:" URL names its own file, which is used in place. Fails with
+// IllegalArgumentException for a URL without an absolute path or with "." or
+// ".." segments.
+std::filesystem::path localFile(const std::filesystem::path& cache, const std::string& url,
+                                const std::optional<std::string>& user = std::nullopt);
+
+// The file named by a "file:" URL (percent escapes decoded), or none for other URLs.
+std::optional<std::filesystem::path> fileUrlPath(const std::string& url);
+
+// The side file "." + name + "__" + key next to `file` (".foo.jar__sha1").
+std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std::string& key);
+
+// The hidden sibling "." + name + suffix (".foo.jar.part", ".foo.jar.checked").
+std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix);
+
+}  // namespace resolver

@@ -1,0 +1,33 @@
+#include "resolver/CacheSource.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "resolver/FetchError.hpp"
+
+namespace resolver {
+
+CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& repositories) : cache_(cache) {
+  for (const auto& repository : repositories) authentication_.emplace(repository.root, repository.authentication);
+}
+
+Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
+  auto it = authentication_.find(ref.repositoryRoot);
+  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true};
+}
+
+std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
+                                                  bool changing) {
+  FileResult result = cache_.file(artifact(maven::ArtifactRef{repositoryRoot, path, changing}));
+  if (const auto* error = std::get_if<ArtifactError>(&result)) {
+    if (error->notFound()) return std::nullopt;
+    throw FetchError(error->message);
+  }
+  std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);
+  if (!in) throw FetchError("cannot read " + std::get<std::filesystem::path>(result).string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace resolver

@@ -1,0 +1,100 @@
+#include "resolver/Checksum.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace resolver {
+
+struct Sha1::State {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha1::Sha1() : state_(std::make_unique<State>()) { EVP_DigestInit_ex(state_->ctx, EVP_sha1(), nullptr); }
+Sha1::~Sha1() = default;
+
+void Sha1::update(const void* data, size_t size) { EVP_DigestUpdate(state_->ctx, data, size); }
+
+namespace {
+std::string toHex(const unsigned char* bytes, size_t size) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+bool isHex(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+bool isDigestLength(size_t n) { return n == 32 || n == 40 || n == 64 || n == 128; }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+}  // namespace
+
+std::string Sha1::hex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(state_->ctx, digest, &size);
+  return toHex(digest, size);
+}
+
+std::string Sha1::ofFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw zelk::lang::NoSuchFileException(file.string());
+  Sha1 sha;
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    sha.update(buffer.data(), static_cast<size_t>(in.gcount()));
+  }
+  return sha.hex();
+}
+
+std::optional<std::string> parseChecksum(const std::string& content) {
+  if (content.size() == 16 || content.size() == 20) {
+    std::string text = lower(content);
+    bool printable = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+    if (!printable) return toHex(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+  }
+  std::istringstream lines(content);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string compact;
+    for (char c : lower(line))
+      if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
+    if (isHex(compact) && isDigestLength(compact.size())) return compact;
+    std::istringstream tokens(lower(line));
+    std::string token, joined;
+    while (tokens >> token) {
+      if (isHex(token) && isDigestLength(token.size())) return token;
+      if (isHex(token)) joined += token;
+    }
+    if (isHex(joined) && isDigestLength(joined.size())) return joined;
+  }
+  return std::nullopt;
+}
+
+bool sameDigest(const std::string& a, const std::string& b) {
+  auto strip = [](const std::string& s) {
+    std::string l = lower(s);
+    size_t first = l.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : l.substr(first);
+  };
+  return strip(a) == strip(b);
+}
+
+}  // namespace resolver

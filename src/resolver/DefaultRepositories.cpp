@@ -1,0 +1,69 @@
+#include "resolver/DefaultRepositories.hpp"
+
+#include <regex>
+
+#include "resolver/RepositoryParser.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+
+namespace resolver {
+
+namespace {
+
+std::vector<Repository> builtIn() { return {ivy2Local(), central()}; }
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+std::vector<std::string> items(const std::string& value) {
+  static const std::regex separator("\\s+");
+  static const std::regex bar("\\|");
+  bool spaced = value.find_first_of(" \t\r\n\f\v") != std::string::npos;
+  std::vector<std::string> result;
+  const std::regex& split = spaced ? separator : bar;
+  for (std::sregex_token_iterator it(value.begin(), value.end(), split, -1), end; it != end; ++it)
+    if (!it->str().empty()) result.push_back(it->str());
+  return result;
+}
+
+// The repositories of one source, or none (with a warning) when it does not parse.
+std::optional<std::vector<Repository>> fromSource(const std::string& value, const std::string& source,
+                                                  std::ostream& warnings) {
+  std::vector<Repository> repositories;
+  std::vector<std::string> errors;
+  for (const std::string& item : items(value)) {
+    if (item == "default") {
+      auto defaults = builtIn();
+      repositories.insert(repositories.end(), defaults.begin(), defaults.end());
+      continue;
+    }
+    auto parsed = parseRepository(item);
+    if (auto* error = std::get_if<std::string>(&parsed))
+      errors.push_back(*error);
+    else
+      repositories.push_back(std::get<Repository>(parsed));
+  }
+  if (errors.empty()) return repositories;
+  warnings << "Ignoring " << source << ", error parsing repositories from it:\n";
+  for (const auto& error : errors) warnings << "  " << error << "\n";
+  warnings.flush();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings) {
+  if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !trimmed(it->second).empty()) {
+    if (auto repositories = fromSource(trimmed(it->second), "environment variable COURSIER_REPOSITORIES", warnings))
+      return *repositories;
+  }
+  if (auto property = zelk::lang::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
+    if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
+      return *repositories;
+  }
+  return builtIn();
+}
+
+}  // namespace resolver

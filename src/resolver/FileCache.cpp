@@ -1,0 +1,350 @@
+#include "resolver/FileCache.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/CacheLock.hpp"
+#include "resolver/CachePath.hpp"
+#include "resolver/Checksum.hpp"
+#include "resolver/RemoteRequest.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace resolver {
+
+namespace fs = std::filesystem;
+using Kind = ArtifactError::Kind;
+
+namespace {
+
+ArtifactError notInCache(const Artifact& artifact, const fs::path& local) {
+  return {Kind::NotFound, "not found in cache: " + artifact.url + " (" + local.string() + ")"};
+}
+
+bool isFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+void touch(const fs::path& file) {
+  std::ofstream(file, std::ios::app).close();
+  std::error_code ec;
+  fs::last_write_time(file, fs::file_time_type::clock::now(), ec);
+}
+
+void removeQuietly(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+}
+
+// Deletes every ".NAME__*" side file of a cached file.
+void clearAuxiliaryFiles(const fs::path& local) {
+  std::string prefix = "." + local.filename().string() + "__";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(local.parent_path(), ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) removeQuietly(entry.path());
+  }
+}
+
+void setModified(const fs::path& file, std::time_t when) {
+  auto systemTime = std::chrono::system_clock::from_time_t(when);
+  auto fileTime = fs::file_time_type::clock::now() + (systemTime - std::chrono::system_clock::now());
+  std::error_code ec;
+  fs::last_write_time(file, std::chrono::time_point_cast<fs::file_time_type::duration>(fileTime), ec);
+}
+
+std::optional<std::time_t> modified(const fs::path& file) {
+  std::error_code ec;
+  auto time = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  auto systemTime = std::chrono::system_clock::now() +
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(time - fs::file_time_type::clock::now());
+  return std::chrono::system_clock::to_time_t(systemTime);
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A response body streamed into a file, hashed on the way.
+class PartFile {
+ public:
+  explicit PartFile(const fs::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
+  bool ok() const { return static_cast<bool>(out_); }
+  bool write(const char* data, size_t size) {
+    out_.write(data, static_cast<std::streamsize>(size));
+    sha_.update(data, size);
+    written_ += static_cast<int64_t>(size);
+    return static_cast<bool>(out_);
+  }
+  bool close() {
+    out_.close();
+    return !out_.fail();
+  }
+  std::string sha1() { return sha_.hex(); }
+  int64_t written() const { return written_; }
+
+ private:
+  std::ofstream out_;
+  Sha1 sha_;
+  int64_t written_ = 0;
+};
+
+}  // namespace
+
+FileCache::FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger)
+    : settings_(std::move(settings)), logger_(logger ? std::move(logger) : std::make_shared<ProgressLogger>()) {}
+
+std::optional<Authentication> FileCache::authenticationFor(const Artifact& artifact) const {
+  auto matching = matchingCredentials(settings_.credentials, artifact.url);
+  if (!artifact.authentication) return matching;
+  // A repository URL that names only its user takes the password of matching credentials.
+  if (!artifact.authentication->password && matching && matching->user == artifact.authentication->user) {
+    Authentication completed = *artifact.authentication;
+    completed.password = matching->password;
+    return completed;
+  }
+  return artifact.authentication;
+}
+
+fs::path FileCache::localPath(const Artifact& artifact) const {
+  auto authentication = authenticationFor(artifact);
+  return localFile(settings_.location, artifact.url,
+                   authentication ? std::optional<std::string>(authentication->user) : std::nullopt);
+}
+
+std::mutex& FileCache::urlMutex(const std::string& url) {
+  std::lock_guard guard(urlMutexesGuard_);
+  auto& slot = urlMutexes_[url];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
+FileResult FileCache::file(const Artifact& artifact) {
+  if (auto local = fileUrlPath(artifact.url)) {
+    if (isFile(*local)) return *local;
+    return ArtifactError{Kind::NotFound, "not found: " + local->string()};
+  }
+  std::optional<ArtifactError> last;
+  try {
+    for (const PolicyEntry& entry : settings_.policies) {
+      FileResult result = withPolicy(entry, artifact);
+      if (std::holds_alternative<fs::path>(result)) return result;
+      last = std::get<ArtifactError>(result);
+    }
+  } catch (const std::exception& e) {
+    return ArtifactError{Kind::Download, "download error: " + std::string(e.what()) + " while downloading " + artifact.url};
+  }
+  if (!last) return ArtifactError{Kind::NotFound, "not found: " + artifact.url + " (no cache policy)"};
+  return *last;
+}
+
+bool FileCache::fresh(const fs::path& marker) const {
+  auto when = modified(marker);
+  if (!when) return false;
+  if (!settings_.ttl) return true;
+  auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(*when);
+  return age <= *settings_.ttl;
+}
+
+bool FileCache::checkNeeded(const fs::path& local) const {
+  return settings_.ttl && !fresh(hiddenSibling(local, ".checked"));
+}
+
+FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artifact) {
+  if (entry.rejectChanging && artifact.changing)
+    return ArtifactError{Kind::ChangingRejected, "changing artifact found: " + artifact.url};
+  CachePolicy policy = entry.policy;
+  if (!artifact.changing) {
+    if (policy == CachePolicy::UpdateChanging) policy = CachePolicy::FetchMissing;
+    if (policy == CachePolicy::LocalUpdateChanging || policy == CachePolicy::LocalOnlyIfValid)
+      policy = CachePolicy::LocalOnly;
+  }
+  fs::path local = localPath(artifact);
+  bool present = isFile(local);
+  switch (policy) {
+    case CachePolicy::LocalOnly:
+      if (present) return local;
+      return notInCache(artifact, local);
+    case CachePolicy::LocalOnlyIfValid:
+      if (present && !checkNeeded(local)) return local;
+      return notInCache(artifact, local);
+    case CachePolicy::LocalUpdateChanging:
+    case CachePolicy::LocalUpdate:
+      if (!present) return notInCache(artifact, local);
+      if (!checkNeeded(local)) return local;
+      return checkForUpdate(artifact, local);
+    case CachePolicy::UpdateChanging:
+    case CachePolicy::Update:
+      if (!present) return fetch(artifact, local, false);
+      return checkForUpdate(artifact, local);
+    case CachePolicy::FetchMissing:
+      if (present) return local;
+      return fetch(artifact, local, false);
+    case CachePolicy::ForceDownload:
+      return fetch(artifact, local, true);
+  }
+  return notInCache(artifact, local);
+}
+
+FileResult FileCache::checkForUpdate(const Artifact& artifact, const fs::path& local) {
+  logger_->checking(artifact.url);
+  RemoteOutcome outcome = remoteRequest(settings_, artifact.url, authenticationFor(artifact), true,
+                                        [](const char*, size_t) { return true; }, {});
+  if (!outcome.response) {
+    logger_->checked(artifact.url, false);
+    // Without an answer the cached copy stands; a file that is gone is gone.
+    if (outcome.error && outcome.error->notFound()) return *outcome.error;
+    return local;
+  }
+  logger_->checked(artifact.url, true);
+  auto remote = outcome.response->lastModified;
+  auto mine = modified(local);
+  if (remote && mine && *remote <= *mine) {
+    touch(hiddenSibling(local, ".checked"));
+    return local;
+  }
+  return fetch(artifact, local, true);
+}
+
+// One download of a file into its place, under its locks.
+struct FileCache::Download {
+  FileCache& cache;
+  const Artifact& artifact;
+  const fs::path& local;
+  std::optional<Authentication> authentication;
+
+  fs::path part() const { return hiddenSibling(local, ".part"); }
+  fs::path checksumFile() const { return local.parent_path() / (local.filename().string() + ".sha1"); }
+
+  void discard() const {
+    removeQuietly(part());
+    removeQuietly(local);
+    removeQuietly(checksumFile());
+    removeQuietly(hiddenSibling(checksumFile(), ".checked"));
+    clearAuxiliaryFiles(checksumFile());
+    clearAuxiliaryFiles(local);
+  }
+
+  // The expected SHA-1: the server's header, else the repository's URL.sha1.
+  // None when the repository offers neither.
+  std::optional<std::pair<std::string, std::string>> expectedSha1(const HttpResponse& response) {
+    if (auto header = response.header("x-checksum-sha1")) {
+      if (auto digest = parseChecksum(*header)) return std::pair(*digest, std::string("X-Checksum-SHA1 header"));
+    }
+    if (!artifact.withChecksum) return std::nullopt;
+    Artifact sum{artifact.url + ".sha1", artifact.changing, artifact.authentication, false};
+    FileResult sumFile = cache.file(sum);
+    if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
+    const fs::path& path = std::get<fs::path>(sumFile);
+    auto digest = parseChecksum(readAll(path));
+    return std::pair(digest.value_or("(none)"), path.string());
+  }
+
+  // One attempt: the outcome, and whether another attempt may help.
+  std::pair<FileResult, RemoteOutcome> attempt() {
+    clearAuxiliaryFiles(local);
+    PartFile body(part());
+    if (!body.ok()) throw zelk::lang::FileSystemException(part().string() + ": cannot be written");
+    ProgressLogger& logger = cache.logger();
+    const std::string& url = artifact.url;
+    RemoteOutcome outcome = remoteRequest(
+        cache.settings_, url, authentication, false, [&](const char* d, size_t n) { return body.write(d, n); },
+        [&](int64_t received, int64_t total) { logger.progress(url, received, total); });
+    bool closed = body.close();
+    if (!outcome.response) {
+      removeQuietly(part());
+      return {*outcome.error, outcome};
+    }
+    if (!closed) throw zelk::lang::FileSystemException(part().string() + ": write failed");
+    const HttpResponse& response = *outcome.response;
+    if (response.contentLength && *response.contentLength != body.written()) {
+      removeQuietly(part());
+      outcome.retryable = true;
+      return {ArtifactError{Kind::Download, "download error: got " + std::to_string(body.written()) + " of " +
+                                                std::to_string(*response.contentLength) + " bytes of " + url},
+              outcome};
+    }
+    std::string got = body.sha1();
+    if (auto expected = expectedSha1(response); expected && !sameDigest(expected->first, got)) {
+      discard();
+      outcome.retryable = true;
+      return {ArtifactError{Kind::WrongChecksum, "wrong checksum: " + local.string() + " (expected SHA-1 " +
+                                                     expected->first + " in " + expected->second + ", got " + got +
+                                                     ")"},
+              outcome};
+    }
+    if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
+    fs::rename(part(), local);
+    if (response.lastModified) setModified(local, *response.lastModified);
+    touch(hiddenSibling(local, ".checked"));
+    removeQuietly(hiddenSibling(local, ".error"));
+    return {local, outcome};
+  }
+
+  FileResult run() {
+    const CacheSettings& settings = cache.settings_;
+    auto delay = settings.backoffInitialDelay;
+    FileResult result = ArtifactError{Kind::Download, "download error: no attempt made for " + artifact.url};
+    for (int tried = 1; tried <= settings.attempts; ++tried) {
+      auto [outcome, remote] = attempt();
+      result = outcome;
+      if (std::holds_alternative<fs::path>(result) || !remote.retryable || tried == settings.attempts) break;
+      auto wait = remote.retryAfter ? std::min(*remote.retryAfter, settings.maxRetryAfter) : delay;
+      std::this_thread::sleep_for(wait);
+      delay = std::chrono::milliseconds(static_cast<int64_t>(static_cast<double>(delay.count()) * settings.backoffMultiplier));
+    }
+    return result;
+  }
+};
+
+FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, bool force) {
+  fs::path errorMarker = hiddenSibling(local, ".error");
+  if (artifact.changing && !force && fresh(errorMarker))
+    return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
+
+  std::lock_guard inProcess(urlMutex(artifact.url));
+  fs::create_directories(local.parent_path());
+  platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
+  // Another thread or process may have fetched it while we waited.
+  if (!force && isFile(local)) {
+    lock.releaseAndDelete();
+    return local;
+  }
+  Download download{*this, artifact, local, authenticationFor(artifact)};
+  logger_->downloading(artifact.url);
+  FileResult result = ArtifactError{Kind::Download, ""};
+  try {
+    result = download.run();
+  } catch (...) {
+    removeQuietly(download.part());
+    logger_->downloaded(artifact.url, false);
+    lock.releaseAndDelete();
+    throw;
+  }
+  bool success = std::holds_alternative<fs::path>(result);
+  logger_->downloaded(artifact.url, success);
+  if (!success && std::get<ArtifactError>(result).notFound() && artifact.changing) touch(errorMarker);
+  lock.releaseAndDelete();
+  return result;
+}
+
+std::vector<FileResult> FileCache::files(const std::vector<Artifact>& artifacts) {
+  std::vector<FileResult> results(artifacts.size(), FileResult(ArtifactError{Kind::Download, ""}));
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < artifacts.size(); i = next++) results[i] = file(artifacts[i]);
+  };
+  size_t threads = std::min(artifacts.size(), static_cast<size_t>(settings_.parallelDownloads));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  return results;
+}
+
+}  // namespace resolver

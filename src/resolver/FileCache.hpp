@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "resolver/CacheSettings.hpp"
+#include "resolver/Credentials.hpp"
+#include "resolver/Progress.hpp"
+
+namespace resolver {
+
+// A file of a repository, by URL.
+struct Artifact {
+  std::string url;
+  bool changing = false;                         // may change over time: checked again once its time to live ends
+  std::optional<Authentication> authentication;  // the repository's own; else matching credentials apply
+  bool withChecksum = true;                      // the repository offers URL.sha1 next to it
+};
+
+// Why a file could not be had. Only a missing file (NotFound) is an ordinary
+// outcome for a repository; the rest are failures.
+struct ArtifactError {
+  enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected };
+  Kind kind;
+  std::string message;  // names the URL
+  bool notFound() const { return kind == Kind::NotFound; }
+};
+
+using FileResult = std::variant<std::filesystem::path, ArtifactError>;
+
+// The shared on-disk download cache. A remote file is downloaded to a hidden
+// ".NAME.part" beside its place, checked against the repository's SHA-1 when
+// there is one, and only then renamed into place; a download that fails leaves
+// no file behind. Downloads of one file are serialised across threads and,
+// through fcntl locks on "NAME.lock", across processes (the JVM resolver's
+// among them). "file:" URLs are read in place.
+class FileCache {
+ public:
+  FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger);
+
+  const CacheSettings& settings() const { return settings_; }
+  ProgressLogger& logger() const { return *logger_; }
+
+  // The local file of `artifact`, following the cache policies in order.
+  FileResult file(const Artifact& artifact);
+  // Several files, fetched in parallel (at most settings().parallelDownloads at
+  // once); the results are in the order of `artifacts`.
+  std::vector<FileResult> files(const std::vector<Artifact>& artifacts);
+
+  // Where `artifact` is (or would be) kept.
+  std::filesystem::path localPath(const Artifact& artifact) const;
+
+ private:
+  struct Download;
+  std::optional<Authentication> authenticationFor(const Artifact& artifact) const;
+  FileResult withPolicy(const PolicyEntry& entry, const Artifact& artifact);
+  FileResult fetch(const Artifact& artifact, const std::filesystem::path& local, bool force);
+  FileResult checkForUpdate(const Artifact& artifact, const std::filesystem::path& local);
+  bool checkNeeded(const std::filesystem::path& local) const;
+  // Whether the marker file exists and is younger than the time to live.
+  bool fresh(const std::filesystem::path& marker) const;
+  std::mutex& urlMutex(const std::string& url);
+
+  CacheSettings settings_;
+  std::shared_ptr<ProgressLogger> logger_;
+  std::mutex urlMutexesGuard_;
+  std::map<std::string, std::unique_ptr<std::mutex>> urlMutexes_;
+};
+
+}  // namespace resolver

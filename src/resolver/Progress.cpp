@@ -1,0 +1,261 @@
+#include "resolver/Progress.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Terminal.hpp"
+
+namespace resolver {
+
+using Clock = std::chrono::steady_clock;
+
+std::string formatBytes(int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + "B";
+  static const char* units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 5) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+std::string formatStatus(int64_t received, int64_t total, double bytesPerSecond) {
+  std::string line;
+  if (total > 0) {
+    double fraction = std::min(1.0, static_cast<double>(received) / static_cast<double>(total));
+    char pct[16];
+    std::snprintf(pct, sizeof pct, "%5.1f%%", 100 * fraction);
+    int decile = static_cast<int>(fraction * 10);
+    line = std::string(pct) + " [" + std::string(decile, '#') + std::string(10 - decile, ' ') + "] ";
+  } else {
+    line = std::string(7, ' ') + "[" + std::string(10, ' ') + "] ";
+  }
+  line += formatBytes(received);
+  if (bytesPerSecond > 0) line += " (" + formatBytes(static_cast<int64_t>(bytesPerSecond)) + " / s)";
+  return line;
+}
+
+namespace {
+
+struct Entry {
+  int64_t received = 0;
+  int64_t total = 0;
+  Clock::time_point started = Clock::now();
+};
+
+// Shared by both displays: the downloads in progress, and a thread that wakes
+// up periodically while there are any.
+class RefreshingLogger : public ProgressLogger {
+ public:
+  RefreshingLogger(std::ostream& out, std::chrono::milliseconds period) : out_(out), period_(period) {}
+  ~RefreshingLogger() override { stop(); }
+
+  void downloading(const std::string& url) override {
+    std::lock_guard lock(mutex_);
+    active_[url] = Entry{};
+    onStart(url);
+    startThread();
+  }
+  void progress(const std::string& url, int64_t received, int64_t total) override {
+    std::lock_guard lock(mutex_);
+    auto it = active_.find(url);
+    if (it == active_.end()) return;
+    it->second.received = received;
+    if (total > 0) it->second.total = total;
+  }
+  void downloaded(const std::string& url, bool success) override {
+    std::lock_guard lock(mutex_);
+    auto it = active_.find(url);
+    if (it == active_.end()) return;
+    Entry entry = it->second;
+    active_.erase(it);
+    onDone(url, entry, success);
+  }
+  void stop() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!running_) return;
+      running_ = false;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    onStop();
+  }
+
+ protected:
+  virtual void onStart(const std::string& url) = 0;
+  virtual void onDone(const std::string& url, const Entry& entry, bool success) = 0;
+  virtual void onTick() = 0;
+  virtual void onStop() {}
+
+  std::ostream& out_;
+  std::map<std::string, Entry> active_;
+
+ private:
+  void startThread() {
+    if (running_ || thread_.joinable()) return;
+    running_ = true;
+    thread_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      while (running_) {
+        wake_.wait_for(lock, period_);
+        if (running_) onTick();
+      }
+    });
+  }
+
+  std::chrono::milliseconds period_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  bool running_ = false;
+};
+
+class TerminalLogger final : public RefreshingLogger {
+ public:
+  TerminalLogger(std::ostream& out, int columns) : RefreshingLogger(out, std::chrono::milliseconds(50)), columns_(columns) {}
+
+ protected:
+  void onStart(const std::string&) override {}
+  void onDone(const std::string& url, const Entry& entry, bool success) override {
+    if (success && !isChecksum(url)) finished_.push_back({url, entry});
+  }
+  void onTick() override { redraw(); }
+  void onStop() override {
+    redraw();
+    if (drawn_ > 0) {
+      // The bars of downloads still shown are cleared away.
+      out_ << "\033[" << drawn_ << "A";
+      for (int i = 0; i < drawn_; ++i) out_ << "\033[2K\n";
+      out_ << "\033[" << drawn_ << "A" << std::flush;
+      drawn_ = 0;
+    }
+  }
+
+ private:
+  static bool isChecksum(const std::string& url) {
+    for (const char* suffix : {".sha1", ".sha256", ".md5"}) {
+      std::string s(suffix);
+      if (url.size() >= s.size() && url.compare(url.size() - s.size(), s.size(), s) == 0) return true;
+    }
+    return !url.empty() && url.back() == '/';
+  }
+
+  int width() const {
+    int columns = columns_ > 0 ? columns_ : platform::terminalColumns(STDERR_FILENO);
+    return columns > 0 ? columns : 80;
+  }
+
+  std::string fit(const std::string& text) const {
+    size_t w = static_cast<size_t>(std::max(4, width() - 1));
+    return text.size() <= w ? text : text.substr(0, w - 1) + "\xE2\x80\xA6";
+  }
+
+  std::vector<std::string> lines(const std::string& url, const Entry& entry) const {
+    double seconds = std::chrono::duration<double>(Clock::now() - entry.started).count();
+    double rate = seconds > 0.05 ? static_cast<double>(entry.received) / seconds : 0;
+    return {fit(url), fit("  " + formatStatus(entry.received, entry.total, rate))};
+  }
+
+  void redraw() {
+    std::vector<std::string> output;
+    std::sort(finished_.begin(), finished_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [url, entry] : finished_) {
+      Entry done = entry;
+      if (done.total > 0) done.received = done.total;
+      for (auto& l : lines(url, done)) output.push_back(l);
+    }
+    finished_.clear();
+    std::vector<std::pair<std::string, Entry>> ongoing(active_.begin(), active_.end());
+    auto fraction = [](const Entry& e) { return e.total > 0 ? static_cast<double>(e.received) / e.total : 0.0; };
+    std::stable_sort(ongoing.begin(), ongoing.end(),
+                     [&](const auto& a, const auto& b) { return fraction(a.second) > fraction(b.second); });
+    size_t scrolled = output.size();
+    for (const auto& [url, entry] : ongoing)
+      for (auto& l : lines(url, entry)) output.push_back(l);
+    if (output.empty() && drawn_ == 0) return;
+    if (drawn_ > 0) out_ << "\033[" << drawn_ << "A";
+    for (const auto& l : output) out_ << "\033[2K" << l << "\n";
+    int shown = static_cast<int>(output.size());
+    for (int i = shown; i < drawn_; ++i) out_ << "\033[2K\n";
+    if (drawn_ > shown) out_ << "\033[" << (drawn_ - shown) << "A";
+    drawn_ = static_cast<int>(output.size() - scrolled);
+    out_ << std::flush;
+  }
+
+  int columns_;
+  int drawn_ = 0;  // lines of ongoing downloads below which the cursor sits
+  std::vector<std::pair<std::string, Entry>> finished_;
+};
+
+class PlainLogger final : public RefreshingLogger {
+ public:
+  explicit PlainLogger(std::ostream& out) : RefreshingLogger(out, std::chrono::milliseconds(1000)) {}
+
+ protected:
+  void onStart(const std::string& url) override {
+    out_ << "Downloading " << url << "\n" << std::flush;
+    lastMessage_ = Clock::now();
+  }
+  void onDone(const std::string& url, const Entry&, bool success) override {
+    out_ << (success ? "Downloaded " : "Failed to download ") << url << "\n" << std::flush;
+    lastMessage_ = Clock::now();
+  }
+  void onTick() override {
+    if (active_.empty() || Clock::now() - lastMessage_ < std::chrono::seconds(5)) return;
+    out_ << "Still downloading:\n";
+    for (const auto& [url, entry] : active_) {
+      char pct[32] = "";
+      if (entry.total > 0)
+        std::snprintf(pct, sizeof pct, "%.2f %%, ", 100.0 * static_cast<double>(entry.received) / entry.total);
+      out_ << url << " (" << pct << entry.received << " / " << entry.total << ")\n";
+    }
+    out_ << "\n" << std::flush;
+    lastMessage_ = Clock::now();
+  }
+
+ private:
+  Clock::time_point lastMessage_ = Clock::now();
+};
+
+bool disabledBy(const platform::Environment& env, const char* name) { return env.count(name) > 0; }
+
+bool fancyOutput(const platform::Environment& env) {
+  if (!platform::isTerminal(STDERR_FILENO)) return false;
+  if (disabledBy(env, "INSIDE_EMACS") || disabledBy(env, "CI")) return false;
+  if (auto it = env.find("COURSIER_PROGRESS"); it != env.end()) {
+    const std::string& v = it->second;
+    if (v == "false" || v == "disable" || v == "0") return false;
+    if (v == "true" || v == "enable" || v == "1") return true;
+  }
+  return !disabledBy(env, "COURSIER_NO_TERM");
+}
+
+}  // namespace
+
+std::unique_ptr<ProgressLogger> terminalLogger(std::ostream& out, int columns) {
+  return std::make_unique<TerminalLogger>(out, columns);
+}
+
+std::unique_ptr<ProgressLogger> plainLogger(std::ostream& out) { return std::make_unique<PlainLogger>(out); }
+
+std::unique_ptr<ProgressLogger> refreshLogger(const platform::Environment& env) {
+  if (fancyOutput(env)) return terminalLogger(std::cerr, 0);
+  return plainLogger(std::cerr);
+}
+
+}  // namespace resolver

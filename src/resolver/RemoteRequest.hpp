@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "resolver/CacheSettings.hpp"
+#include "resolver/FileCache.hpp"
+#include "resolver/Http.hpp"
+
+namespace resolver {
+
+// The end of one request with its redirects and credentials.
+struct RemoteOutcome {
+  std::optional<HttpResponse> response;  // the final 2xx response
+  std::optional<ArtifactError> error;
+  bool retryable = false;  // a server error, too many requests, or a failed transfer
+  std::optional<std::chrono::milliseconds> retryAfter;
+};
+
+// GET (or HEAD) `url`, following redirects (http to https allowed, https to
+// http refused, at most settings.maxRedirects). Optional credentials are first
+// left out and sent when the server refuses with a 4xx; the repository's own
+// are sent at once. On a redirect to another host the credentials are dropped
+// unless they pass on redirect, and the target's matching credentials apply.
+RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& url,
+                            const std::optional<Authentication>& authentication, bool head, const BodySink& body,
+                            const ProgressSink& progress);
+
+// Parses a Retry-After value: seconds, or an HTTP date.
+std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);
+
+}  // namespace resolver

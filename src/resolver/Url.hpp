@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace resolver {
+
+// The parts of a URL that the resolver looks at.
+struct UrlParts {
+  std::string scheme;    // lower-cased
+  std::string userInfo;  // before "@", empty when absent
+  std::string host;      // lower-cased, without the port
+  std::string rest;      // from the first "/" after the authority (may be empty)
+};
+
+std::optional<UrlParts> splitUrl(const std::string& url);
+
+// The URL without its user information.
+std::string withoutUserInfo(const std::string& url);
+
+}  // namespace resolver

@@ -1,0 +1,90 @@
+#include "resolver/jvm/ArchiveCache.hpp"
+
+#include "platform/FileLock.hpp"
+#include "resolver/CachePath.hpp"
+#include "resolver/FetchError.hpp"
+#include "resolver/jvm/Archive.hpp"
+#include "resolver/jvm/JvmErrors.hpp"
+
+namespace resolver::jvm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// JVM archives come as plain files: no checksum files beside them.
+Artifact archiveArtifact(const std::string& url) { return Artifact{url, false, std::nullopt, false}; }
+
+}  // namespace
+
+fs::path ArchiveCache::folderFor(const std::string& url) const {
+  // A local archive is unpacked into the cache too, never beside itself.
+  if (std::optional<fs::path> local = fileUrlPath(url)) return root_ / "file" / local->relative_path();
+  return localFile(root_, url);
+}
+
+std::optional<fs::path> ArchiveCache::getIfExists(const std::string& url) const {
+  fs::path folder = folderFor(url);
+  if (fs::is_directory(folder)) return folder;
+  return std::nullopt;
+}
+
+fs::path ArchiveCache::get(const std::string& url, const std::string& indexType) {
+  fs::path folder = folderFor(url);
+  if (fs::is_directory(folder)) return folder;
+  fs::path archive = download(url);
+
+  fs::create_directories(folder.parent_path());
+  platform::LockFile lock(folder.string() + ".lock");
+  lock.lock();
+  if (fs::is_directory(folder)) return folder;  // unpacked by another provisioning meanwhile
+  try {
+    unpackInto(archive, url, indexType, folder);
+  } catch (const UnsafeArchiveException&) {
+    throw;
+  } catch (const ArchiveException&) {
+    if (fileUrlPath(url)) throw;
+    discard(url);
+    unpackInto(download(url), url, indexType, folder);
+  }
+  return folder;
+}
+
+fs::path ArchiveCache::download(const std::string& url) {
+  FileResult result = files_.file(archiveArtifact(url));
+  if (const auto* error = std::get_if<ArtifactError>(&result)) throw FetchError(error->message);
+  return std::get<fs::path>(result);
+}
+
+// Drops the downloaded archive and its side files, so that the next download
+// starts afresh.
+void ArchiveCache::discard(const std::string& url) {
+  fs::path file = files_.localPath(archiveArtifact(url));
+  std::string prefix = "." + file.filename().string() + "__";
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored))
+    if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), ignored);
+  fs::remove(hiddenSibling(file, ".checked"), ignored);
+  fs::remove(file, ignored);
+}
+
+void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, const std::string& indexType,
+                              const fs::path& folder) {
+  ArchiveFormat format = archiveFormatOf(url, indexType);
+  fs::path part = hiddenSibling(folder, ".part");
+  fs::remove_all(part);
+  fs::create_directories(part);
+  try {
+    unpackArchive(archive, format, part);
+    // The folder carries the archive's time, by which other resolvers tell
+    // whether it is still the unpacked copy of that archive.
+    fs::last_write_time(part, fs::last_write_time(archive));
+    fs::rename(part, folder);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(part, ignored);
+    throw;
+  }
+}
+
+}  // namespace resolver::jvm

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "zelk/lang/Throwable.hpp"
+
+namespace resolver::jvm {
+
+// A JVM that could not be provisioned: the index, the id or the archive.
+ZELK_FAILURE_TYPE(JvmException, zelk::lang::Exception, "resolver.jvm.JvmException");
+// The index lists no JVM for the id: "JVM <id> not found in index: <reason>".
+ZELK_FAILURE_TYPE(JvmNotFoundInIndex, JvmException, "resolver.jvm.JvmNotFoundInIndex");
+// An index that is not valid JSON of the expected shape.
+ZELK_FAILURE_TYPE(MalformedJvmIndex, JvmException, "resolver.jvm.MalformedJvmIndex");
+// An archive that is damaged, of an unknown kind, or holds entries that would
+// land outside the folder it is unpacked into.
+ZELK_FAILURE_TYPE(ArchiveException, zelk::lang::IOException, "resolver.jvm.ArchiveException");
+// Content refused because it would land outside the folder: never retried.
+ZELK_FAILURE_TYPE(UnsafeArchiveException, ArchiveException, "resolver.jvm.UnsafeArchiveException");
+
+}  // namespace resolver::jvm

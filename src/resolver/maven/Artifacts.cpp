@@ -1,0 +1,64 @@
+#include "resolver/maven/Artifacts.hpp"
+
+#include <set>
+
+namespace resolver::maven {
+
+namespace {
+
+const std::set<std::string>& classPathTypes() {
+  static const std::set<std::string> types{"jar",           "test-jar", "bundle",    "maven-plugin", "eclipse-plugin",
+                                           "hk2-jar",       "orbit",    "scala-jar", "klib"};
+  return types;
+}
+
+std::string extensionOf(const std::string& type) {
+  static const std::set<std::string> jars{"jar",     "bundle", "test-jar",  "maven-plugin", "eclipse-plugin", "hk2-jar",
+                                          "orbit",   "scala-jar", "doc",    "src",          "ejb",            "ejb-client"};
+  return jars.count(type) ? "jar" : type;
+}
+
+std::string defaultClassifierOf(const std::string& type) {
+  if (type == "test-jar") return "tests";
+  if (type == "javadoc") return "javadoc";
+  if (type == "java-source") return "sources";
+  if (type == "ejb-client") return "client";
+  return "";
+}
+
+std::string fileVersion(const Project& project, const std::string& classifier, const std::string& extension) {
+  if (project.snapshotFileVersion.empty()) return project.version;
+  for (const Metadata::SnapshotVersion& s : project.snapshotVersions)
+    if ((s.classifier == classifier || s.classifier == "*") && (s.extension == extension || s.extension == "*"))
+      return s.value;
+  return project.snapshotFileVersion;
+}
+
+ArtifactRef fileOf(const Project& project, const std::string& type, std::string classifier, bool optional) {
+  if (classifier.empty()) classifier = defaultClassifierOf(type);
+  std::string extension = extensionOf(type);
+  std::string name = project.module.artifactId + "-" + fileVersion(project, classifier, extension) +
+                     (classifier.empty() ? "" : "-" + classifier) + "." + extension;
+  return {project.repositoryRoot, versionDirectory(project.module, project.version) + "/" + name,
+          isSnapshotVersion(project.version), optional};
+}
+
+}  // namespace
+
+std::vector<ArtifactRef> artifactsOf(const Project& project, const std::string& type, const std::string& classifier) {
+  if (project.relocated) return {};
+  if (!type.empty() || !classifier.empty()) {
+    std::string t = type.empty() ? "jar" : type;
+    if (!classPathTypes().count(t)) return {};
+    return {fileOf(project, t, classifier, false)};
+  }
+  std::vector<ArtifactRef> out;
+  const std::string& packaging = project.packaging;
+  bool jarRequired = packaging == "jar" || packaging == "bundle";
+  if (!packaging.empty() && classPathTypes().count(packaging)) out.push_back(fileOf(project, packaging, "", false));
+  ArtifactRef jar = fileOf(project, "jar", "", !jarRequired);
+  if (out.empty() || out.front().path != jar.path) out.push_back(jar);
+  return out;
+}
+
+}  // namespace resolver::maven

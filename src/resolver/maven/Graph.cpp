@@ -1,0 +1,242 @@
+#include "resolver/maven/Graph.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <set>
+#include <thread>
+
+#include "resolver/maven/Artifacts.hpp"
+
+namespace resolver::maven {
+
+namespace {
+
+std::string exclusionText(const std::vector<Exclusion>& exclusions) {
+  std::string out;
+  for (const Exclusion& e : exclusions) out += e.groupId + ":" + e.artifactId + ",";
+  return out;
+}
+
+bool excludes(const std::vector<Exclusion>& exclusions, const Module& module) {
+  return std::any_of(exclusions.begin(), exclusions.end(), [&](const Exclusion& e) {
+    return (e.groupId == "*" || e.groupId == module.groupId) && (e.artifactId == "*" || e.artifactId == module.artifactId);
+  });
+}
+
+std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusion>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  auto less = [](const Exclusion& x, const Exclusion& y) {
+    return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
+  };
+  std::sort(a.begin(), a.end(), less);
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  return a;
+}
+
+bool onClassPath(const std::string& scope) { return scope.empty() || scope == "compile" || scope == "runtime"; }
+
+VersionConstraint parseConstraint(const std::string& text, const Module& module, const std::string& requester) {
+  std::optional<VersionConstraint> c = VersionConstraint::parse(text);
+  if (!c) throw ResolutionError("Invalid version constraint '" + text + "' of " + module.text() + " in " + requester);
+  return *c;
+}
+
+}  // namespace
+
+int Graph::add(Node node) {
+  std::string key = node.module.text() + "|" + node.constraint + "|" + node.type + "|" + node.classifier + "|" +
+                    exclusionText(node.exclusions) + "|" + std::to_string(node.overrides);
+  auto [it, inserted] = nodeIndex_.emplace(key, static_cast<int>(nodes_.size()));
+  if (inserted) nodes_.push_back(std::move(node));
+  return it->second;
+}
+
+void Graph::resolve(const std::vector<Dependency>& roots) {
+  for (const Dependency& root : roots) {
+    Module module{root.groupId, root.artifactId};
+    parseConstraint(root.version, module, "the requested dependencies");
+    requests_[module].emplace(root.version, "the requested dependencies");
+    roots_.push_back(add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, "", {}}));
+  }
+  while (true) {
+    std::map<Module, std::string> before = chosen_;
+    chooseVersions();
+    fetchMissing();
+    bool grew = expand();
+    if (!grew && before == chosen_) break;
+  }
+}
+
+void Graph::chooseVersions() {
+  for (const auto& [module, requests] : requests_) {
+    std::vector<VersionConstraint> constraints;
+    std::optional<VersionConstraint> latest;
+    for (const auto& [text, requester] : requests) {
+      VersionConstraint c = parseConstraint(relocatedVersion(module, text), module, requester);
+      if (c.latest) {
+        if (!latest) latest = c;
+      } else {
+        constraints.push_back(std::move(c));
+      }
+    }
+    if (latest) {
+      auto key = std::make_pair(module, latest->text);
+      if (!picked_.count(key)) picked_[key] = projects_.pickVersion(module, *latest);
+      constraints.push_back(*VersionConstraint::parse(picked_[key]));
+    }
+    std::optional<VersionConstraint> merged = merge(constraints);
+    if (!merged) {
+      std::string text = "Conflicting dependencies on " + module.text() + ":";
+      for (const auto& [constraint, requester] : requests) text += "\n  " + constraint + " (from " + requester + ")";
+      throw ResolutionError(text);
+    }
+    if (!merged->preferred.empty()) {
+      chosen_[module] = merged->preferred.front().text();
+      continue;
+    }
+    auto key = std::make_pair(module, merged->text);
+    if (!picked_.count(key)) picked_[key] = projects_.pickVersion(module, *merged);
+    chosen_[module] = picked_[key];
+  }
+}
+
+std::string Graph::relocatedVersion(const Module& module, std::string version) const {
+  // A request for a version that moved stands for the version it moved to.
+  for (size_t hops = 0; hops < 16; ++hops) {
+    auto it = relocatedVersions_.find({module, version});
+    if (it == relocatedVersions_.end()) break;
+    version = it->second;
+  }
+  return version;
+}
+
+void Graph::fetchMissing() {
+  std::vector<std::pair<Module, std::string>> missing;
+  for (const auto& [module, version] : chosen_)
+    if (!loaded_.count({module, version})) missing.emplace_back(module, version);
+  if (missing.empty()) return;
+  std::vector<std::shared_ptr<const Project>> results(missing.size());
+  std::vector<std::exception_ptr> errors(missing.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < missing.size();) {
+      try {
+        results[i] = projects_.project(missing[i].first, missing[i].second);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  size_t threads = std::min<size_t>(missing.size(), static_cast<size_t>(std::max(1, parallelFetches_)));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (size_t i = 0; i < missing.size(); ++i) {
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    loaded_[missing[i]] = results[i];
+    const Project& project = *results[i];
+    if (project.relocated && project.dependencies.front().module == project.module &&
+        project.dependencies.front().version != project.version)
+      relocatedVersions_[missing[i]] = project.dependencies.front().version;
+  }
+}
+
+const Project& Graph::projectOf(const Module& module) const { return *loaded_.at({module, chosen_.at(module)}); }
+
+bool Graph::expand() {
+  bool grew = false;
+  // Nodes added here wait for the next round, which picks their versions.
+  size_t known = nodes_.size();
+  for (size_t i = 0; i < known; ++i) {
+    const std::string& version = chosen_.at(nodes_[i].module);
+    if (nodes_[i].expandedAt == version) continue;
+    std::vector<Node> children = childrenOf(nodes_[i], projectOf(nodes_[i].module));
+    std::vector<int> indices;
+    for (Node& child : children) {
+      size_t count = nodes_.size();
+      indices.push_back(add(std::move(child)));
+      grew = grew || nodes_.size() != count;
+    }
+    nodes_[i].expandedAt = version;
+    nodes_[i].children = std::move(indices);
+  }
+  return grew;
+}
+
+int Graph::overridesFor(int inherited, const Project& project) {
+  if (project.dependencyManagement.empty()) return inherited;
+  std::string key = std::to_string(inherited) + "|" + project.module.text() + ":" + project.version;
+  auto it = overridesIndex_.find(key);
+  if (it != overridesIndex_.end()) return it->second;
+  auto merged = std::make_shared<Overrides>(*overrides_[static_cast<size_t>(inherited)]);
+  for (const ProjectDependency& m : project.dependencyManagement) merged->emplace(m.key(), m);
+  overrides_.push_back(std::move(merged));
+  int index = static_cast<int>(overrides_.size() - 1);
+  overridesIndex_.emplace(key, index);
+  return index;
+}
+
+std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& project) {
+  const Overrides& inherited = *overrides_[static_cast<size_t>(node.overrides)];
+  int childOverrides = overridesFor(node.overrides, project);
+  std::string requester = project.module.text() + ":" + project.version;
+  std::vector<Node> children;
+  for (ProjectDependency dep : project.dependencies) {
+    if (!onClassPath(dep.scope) || dep.optional || excludes(node.exclusions, dep.module)) continue;
+    // Management from above overrides what this POM declares.
+    auto managed = inherited.find(dep.key());
+    if (managed != inherited.end()) {
+      if (!managed->second.version.empty()) dep.version = managed->second.version;
+      dep.exclusions = unite(dep.exclusions, managed->second.exclusions);
+    }
+    requests_[dep.module].emplace(dep.version, requester);
+    parseConstraint(dep.version, dep.module, requester);
+    children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
+                        childOverrides, "", {}});
+  }
+  return children;
+}
+
+std::vector<int> Graph::classPathOrder() const {
+  // A node is covered by an earlier one of the same module, file and
+  // inherited management whose exclusions it includes.
+  std::map<std::string, std::vector<const std::vector<Exclusion>*>> seen;
+  std::vector<int> order;
+  std::deque<int> queue(roots_.begin(), roots_.end());
+  while (!queue.empty()) {
+    int index = queue.front();
+    queue.pop_front();
+    const Node& node = nodes_[static_cast<size_t>(index)];
+    std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides);
+    std::vector<const std::vector<Exclusion>*>& earlier = seen[key];
+    bool covered = std::any_of(earlier.begin(), earlier.end(), [&](const std::vector<Exclusion>* e) {
+      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(),
+                           [](const Exclusion& x, const Exclusion& y) {
+                             return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
+                           });
+    });
+    if (covered) continue;
+    earlier.push_back(&node.exclusions);
+    order.push_back(index);
+    queue.insert(queue.end(), node.children.begin(), node.children.end());
+  }
+  return order;
+}
+
+std::vector<ArtifactRef> Graph::artifacts() const {
+  std::vector<ArtifactRef> out;
+  std::map<std::string, size_t> byUrl;
+  for (int index : classPathOrder()) {
+    const Node& node = nodes_[static_cast<size_t>(index)];
+    for (ArtifactRef& a : artifactsOf(projectOf(node.module), node.type, node.classifier)) {
+      auto [it, inserted] = byUrl.emplace(a.url(), out.size());
+      if (inserted) out.push_back(std::move(a));
+      else out[it->second].optional = out[it->second].optional && a.optional;
+    }
+  }
+  return out;
+}
+
+}  // namespace resolver::maven

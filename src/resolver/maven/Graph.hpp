@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "resolver/maven/Projects.hpp"
+
+namespace resolver::maven {
+
+// The dependency graph of a resolution, grown to its fixed point: every
+// module at one version (the highest that all requests allow), and every
+// path through the graph with the exclusions and the inherited dependency
+// management met on the way.
+class Graph {
+ public:
+  Graph(Projects& projects, int parallelFetches) : projects_(projects), parallelFetches_(parallelFetches) {}
+
+  void resolve(const std::vector<Dependency>& roots);
+  // The files of the graph, breadth first from the roots, each file once.
+  std::vector<ArtifactRef> artifacts() const;
+
+ private:
+  using Overrides = std::map<std::string, ProjectDependency>;
+  struct Node {
+    Module module;
+    std::string constraint;
+    std::string type, classifier;
+    std::vector<Exclusion> exclusions;  // sorted
+    int overrides = 0;                  // management inherited from the nodes above
+    std::string expandedAt;             // the version its children were taken from
+    std::vector<int> children;
+  };
+
+  int add(Node node);
+  void chooseVersions();
+  std::string relocatedVersion(const Module& module, std::string version) const;
+  void fetchMissing();
+  bool expand();
+  std::vector<Node> childrenOf(const Node& node, const Project& project);
+  int overridesFor(int inherited, const Project& project);
+  const Project& projectOf(const Module& module) const;
+  std::vector<int> classPathOrder() const;
+
+  Projects& projects_;
+  int parallelFetches_;
+  std::vector<Node> nodes_;
+  std::unordered_map<std::string, int> nodeIndex_;
+  std::vector<int> roots_;
+  std::map<Module, std::map<std::string, std::string>> requests_;  // constraint text -> the POM asking
+  std::map<Module, std::string> chosen_;
+  std::map<std::pair<Module, std::string>, std::shared_ptr<const Project>> loaded_;
+  std::vector<std::shared_ptr<const Overrides>> overrides_{std::make_shared<Overrides>()};
+  std::map<std::string, int> overridesIndex_;
+  std::map<std::pair<Module, std::string>, std::string> picked_;
+  // Versions whose POM relocates them to another version of the same module.
+  std::map<std::pair<Module, std::string>, std::string> relocatedVersions_;
+};
+
+}  // namespace resolver::maven

@@ -1,0 +1,56 @@
+#include "resolver/maven/Interpolation.hpp"
+
+#include <algorithm>
+
+#include "resolver/maven/Resolve.hpp"
+
+namespace resolver::maven {
+
+std::string Interpolation::operator()(const std::string& text) const {
+  if (text.find("${") == std::string::npos) return text;
+  std::vector<std::string> active;
+  return expand(text, active);
+}
+
+const std::string* Interpolation::lookup(const std::string& name) const {
+  for (const PropertyMap* table : tables_) {
+    auto it = table->find(name);
+    if (it != table->end()) return &it->second;
+  }
+  if (environment_ && name.starts_with("env.")) {
+    auto it = environment_->find(name.substr(4));
+    if (it != environment_->end()) return &it->second;
+  }
+  return nullptr;
+}
+
+std::string Interpolation::expand(const std::string& text, std::vector<std::string>& active) const {
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    size_t start = text.find("${", pos);
+    size_t end = start == std::string::npos ? std::string::npos : text.find('}', start + 2);
+    if (end == std::string::npos) {
+      out.append(text, pos, std::string::npos);
+      return out;
+    }
+    out.append(text, pos, start - pos);
+    std::string name = text.substr(start + 2, end - start - 2);
+    const std::string* value = lookup(name);
+    if (!value) {
+      out.append(text, start, end - start + 1);
+    } else {
+      if (std::find(active.begin(), active.end(), name) != active.end()) {
+        std::string chain;
+        for (const std::string& a : active) chain += a + " -> ";
+        throw ResolutionError("Cycle in the properties of " + module_ + ": " + chain + name);
+      }
+      active.push_back(name);
+      out += expand(*value, active);
+      active.pop_back();
+    }
+    pos = end + 1;
+  }
+}
+
+}  // namespace resolver::maven

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <compare>
+#include <string>
+#include <vector>
+
+#include "resolver/maven/Pom.hpp"
+#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/Version.hpp"
+
+namespace resolver::maven {
+
+struct Module {
+  std::string groupId, artifactId;
+  std::string text() const { return groupId + ":" + artifactId; }
+  auto operator<=>(const Module&) const = default;
+};
+
+// "groupId:artifactId:type:classifier", the type "jar" when empty: what
+// dependency management matches on.
+std::string managementKey(const std::string& groupId, const std::string& artifactId, const std::string& type,
+                          const std::string& classifier);
+
+// A dependency of a project as it finally reads: ${...} replaced, managed
+// values filled in.
+struct ProjectDependency {
+  Module module;
+  std::string version, type, classifier;
+  std::string scope;  // empty means compile
+  bool optional = false;
+  std::vector<Exclusion> exclusions;
+
+  std::string key() const { return managementKey(module.groupId, module.artifactId, type, classifier); }
+};
+
+// A module at one version with its parents, profiles, properties and imports
+// applied.
+struct Project {
+  Module module;
+  std::string version;    // as requested (a timestamped snapshot stays one)
+  std::string packaging;  // empty when the POM declares none
+  std::string repositoryRoot;
+  std::string pomUrl;
+  std::vector<ProjectDependency> dependencies;
+  std::vector<ProjectDependency> dependencyManagement;  // one entry per key, the winning one
+  bool relocated = false;  // its one dependency is the relocation target
+  // The files of a snapshot as its metadata lists them; empty otherwise.
+  std::vector<Metadata::SnapshotVersion> snapshotVersions;
+  std::string snapshotFileVersion;  // the version in file names when no entry matches
+};
+
+// Paths inside a repository.
+std::string moduleDirectory(const Module& module);
+std::string versionDirectory(const Module& module, const std::string& version);
+
+}  // namespace resolver::maven

@@ -1,0 +1,25 @@
+#include "resolver/maven/Resolve.hpp"
+
+#include "platform/System.hpp"
+#include "resolver/maven/Graph.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+
+namespace resolver::maven {
+
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<std::string>& repositoryRoots,
+                                 Source& source, const Params& params) {
+  Projects::Settings settings;
+  settings.systemProperties = params.systemProperties.value_or(zelk::lang::SystemProperties::all());
+  settings.environment = params.environment.value_or(platform::environment());
+  settings.jdkVersion = params.jdkVersion;
+  if (!settings.jdkVersion) {
+    auto it = settings.systemProperties.find("java.version");
+    if (it != settings.systemProperties.end()) settings.jdkVersion = it->second;
+  }
+  Projects projects(repositoryRoots, source, std::move(settings));
+  Graph graph(projects, params.parallelFetches);
+  graph.resolve(roots);
+  return graph.artifacts();
+}
+
+}  // namespace resolver::maven

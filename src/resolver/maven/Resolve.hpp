@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resolver/maven/Source.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace resolver::maven {
+
+// Leaves out every module matching `groupId`:`artifactId`; either may be "*".
+struct Exclusion {
+  std::string groupId;
+  std::string artifactId;
+  bool operator==(const Exclusion&) const = default;
+};
+
+// A module to resolve, with its transitive dependencies.
+struct Dependency {
+  std::string groupId;
+  std::string artifactId;
+  // A version ("1.2.3"), a range ("[1.0,2.0)", "1.2+") or "latest.release",
+  // "latest.integration", "latest.stable".
+  std::string version;
+  std::string type;        // empty: what the module's packaging publishes
+  std::string classifier;  // empty: the main artifact
+  std::vector<Exclusion> exclusions;
+};
+
+struct Params {
+  // Settings for ${...} in POMs (after the POM's own properties) and for
+  // profile activation; absent: the process-wide system properties.
+  std::optional<std::map<std::string, std::string>> systemProperties;
+  // The variables behind ${env.NAME}; absent: the process environment.
+  std::optional<std::map<std::string, std::string>> environment;
+  // The JDK version that <jdk> activations are matched against; absent: the
+  // "java.version" system property. Without one, such profiles are inactive.
+  std::optional<std::string> jdkVersion;
+  // How many POMs may be fetched at the same time.
+  int parallelFetches = 6;
+};
+
+// Resolution failed: a module is missing from every repository (the message
+// names it and each URL tried), a version conflict, a cycle, a malformed POM.
+ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.ResolutionError");
+
+// Resolves `roots` against the Maven repositories whose root URLs (no trailing
+// "/") are `repositoryRoots`, tried in that order for every module, and returns
+// the files of the resolved graph in class-path order: breadth first from the
+// roots, each module's files after its dependency's place in the queue, no
+// file twice. Several POMs may be fetched at once, so `source` must allow
+// calls from several threads. A repository failure other than absence counts
+// as that repository lacking the file; the message of the ResolutionError
+// lists it.
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<std::string>& repositoryRoots,
+                                 Source& source, const Params& params = {});
+
+}  // namespace resolver::maven

@@ -1,0 +1,52 @@
+#include "zelk/client/ClientUtil.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "zelk/constants/Util.hpp"
+#include "zelk/internal/TextFiles.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+
+namespace zelk::client {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kStandardGroups = {"user", "jdk",    "file", "java", "os",
+                                                              "sun",  "native", "line", "path"};
+
+bool inStandardGroup(std::string_view name) {
+  std::string_view first = name.substr(0, name.find('.'));
+  for (std::string_view group : kStandardGroups)
+    if (first == group) return true;
+  return false;
+}
+
+// Trimmed as the engine's runtime trims: every character up to U+0020 at either end.
+std::string_view trimmed(std::string_view line) {
+  size_t start = 0, end = line.size();
+  while (start < end && static_cast<unsigned char>(line[start]) <= 0x20) ++start;
+  while (end > start && static_cast<unsigned char>(line[end - 1]) <= 0x20) --end;
+  return line.substr(start, end - start);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
+  std::map<std::string, std::string> selected;
+  for (auto& [name, value] : lang::SystemProperties::all())
+    if (!inStandardGroup(name)) selected.emplace(name, value);
+  return selected;
+}
+
+std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::path& file, const Env& env) {
+  if (!internal::existsFollowingLinks(file)) return {};
+  std::vector<std::string> values;
+  for (const std::string& line : internal::splitLines(internal::readUtf8File(file))) {
+    std::string_view content = trimmed(line);
+    if (content.empty() || content.starts_with('#')) continue;
+    values.push_back(constants::Util::interpolateEnvVars(line, env, &constants::Util::throwMissingEnvVar));
+  }
+  return values;
+}
+
+}  // namespace zelk::client

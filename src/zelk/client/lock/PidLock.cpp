@@ -1,0 +1,165 @@
+#include "zelk/client/lock/PidLock.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/Process.hpp"
+#include "zelk/api/PathRef.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace fs = std::filesystem;
+
+namespace zelk::client::lock {
+
+namespace {
+
+std::optional<std::int64_t> startMillisOf(std::int64_t pid) {
+  auto start = platform::processStartMillis(static_cast<int>(pid));
+  if (!start || *start < 1) return std::nullopt;  // below 1: the system reports none
+  return start;
+}
+
+// Removes leading and trailing characters up to and including the blank.
+std::string_view trimControlAndBlank(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  return text;
+}
+
+// Splits at every ":" and drops the empty pieces at the end.
+std::vector<std::string_view> splitAtColons(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
+    size_t colon = text.find(':', start);
+    pieces.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  return pieces;
+}
+
+// Creates the file only when it does not exist yet and writes the text into
+// it. False when the file exists already.
+bool writeNewFile(const fs::path& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (!file) {
+    if (errno == EEXIST) return false;
+    throw lang::IOException(path.string() + " (" + std::strerror(errno) + ")");
+  }
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool closed = std::fclose(file) == 0;
+  if (!written || !closed) throw lang::IOException(path.string() + " (write failed)");
+  return true;
+}
+
+void createParentFolders(const fs::path& path) {
+  try {
+    fs::create_directories(path.parent_path());
+  } catch (const fs::filesystem_error& e) {
+    throw lang::IOException(e.path1().string() + " (" + e.code().message() + ")");
+  }
+}
+
+std::optional<std::string> readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
+  bool signed_ = !text.empty() && (text.front() == '+' || text.front() == '-');
+  std::string_view digits = signed_ ? text.substr(1) : text;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes a minus sign only
+  std::int64_t value;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+PidLock::PidLock(const fs::path& path)
+    : lockPathNio_(api::PathRef::toAbsNioPath(path)), lockPath_(lockPathNio_), pid_(platform::currentPid()) {}
+
+std::int64_t PidLock::startTime() {
+  static const std::optional<std::int64_t> start = startMillisOf(platform::currentPid());
+  if (!start) throw lang::IllegalStateException("The start time of this process is not available");
+  return *start;
+}
+
+std::string PidLock::createLockContent() const { return std::to_string(pid_) + ":" + std::to_string(startTime()); }
+
+std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
+  std::error_code error;
+  if (!fs::exists(lockPath_, error)) return std::nullopt;
+  std::optional<std::string> text = readText(lockPath_);
+  if (!text) return std::nullopt;
+  std::vector<std::string_view> pieces = splitAtColons(trimControlAndBlank(*text));
+  if (pieces.size() < 2) return std::nullopt;
+  auto pid = parseDecimalInt64(pieces[0]);
+  auto start = parseDecimalInt64(pieces[1]);
+  if (!pid || !start) return std::nullopt;
+  return LockInfo{*pid, *start};
+}
+
+bool PidLock::isHeldByLiveProcess(const LockInfo& info) {
+  if (info.pid <= 0 || info.pid > std::numeric_limits<int>::max()) return false;
+  if (!platform::isProcessAlive(static_cast<int>(info.pid))) return false;
+  auto start = startMillisOf(info.pid);
+  if (!start) return true;
+  return *start == info.startTime;
+}
+
+bool PidLock::isLockValid() const {
+  auto info = readLockInfo();
+  return info && isHeldByLiveProcess(*info);
+}
+
+std::unique_ptr<TryLocked> PidLock::tryLock() {
+  std::string content = createLockContent();
+  if (isLockValid()) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
+  std::error_code ignored;
+  fs::remove(lockPathNio_, ignored);
+  createParentFolders(lockPathNio_);
+  if (!writeNewFile(lockPathNio_, content))
+    return std::make_unique<PidTryLocked>(std::nullopt, content, false);
+  return std::make_unique<PidTryLocked>(lockPath_, content, true);
+}
+
+std::unique_ptr<Locked> PidLock::lock() {
+  for (;;) {
+    std::unique_ptr<TryLocked> attempt = tryLock();
+    if (attempt->isLocked()) return attempt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string PidLock::toString() const {
+  return "PidLock{@" + identityHash(this) + ", path='" + lockPath_.string() + "'}";
+}
+
+void PidLock::deleteIfOwned(const fs::path& path, const std::string& content) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return;
+  std::optional<std::string> text = readText(path);
+  if (!text || trimControlAndBlank(*text) != content) return;
+  fs::remove(path, error);
+}
+
+void PidTryLocked::release() {
+  if (locked_ && lockPath_) PidLock::deleteIfOwned(*lockPath_, content_);
+}
+
+}  // namespace zelk::client::lock

@@ -1,0 +1,98 @@
+#include "zelk/internal/HeaderYaml.hpp"
+
+#include "zelk/internal/YamlComposer.hpp"
+
+namespace zelk::internal {
+
+namespace {
+
+std::string describe(const std::string& problem, const std::optional<YamlSyntaxException::Position>& position) {
+  std::string text = problem.empty() ? "YAML syntax error" : problem;
+  if (position)
+    text += " at line " + std::to_string(position->line) + ", column " + std::to_string(position->column);
+  return text;
+}
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kAppendTag = "!append";
+
+// Turns the node graph into JSON values, following aliases, within the limits
+// of HeaderYaml.
+class Converter {
+ public:
+  json::Value convert(const YamlNode& node, size_t depth, bool viaAlias) {
+    if (depth > HeaderYaml::kMaxNesting)
+      throw YamlComposeException("Nesting deeper than " + std::to_string(HeaderYaml::kMaxNesting) + " levels at line " +
+                                 std::to_string(node.line) + ", column " + std::to_string(node.column));
+    if (viaAlias) charge(node);
+    json::Value value;
+    value.index = node.index;
+    switch (node.kind) {
+      case YamlNode::Kind::Text:
+        if (node.isNull) return value;
+        value.kind = json::Value::Kind::String;
+        value.text = node.text;
+        return value;
+      case YamlNode::Kind::Sequence:
+        value.kind = json::Value::Kind::Array;
+        for (const YamlNode::Child& item : node.children)
+          value.items.push_back(convert(*item.node, depth + 1, viaAlias || item.viaAlias));
+        if (node.tag == kAppendTag) return appended(std::move(value));
+        return value;
+      case YamlNode::Kind::Mapping:
+        value.kind = json::Value::Kind::Object;
+        for (size_t i = 0; i + 1 < node.children.size(); i += 2) {
+          const YamlNode::Child& key = node.children[i];
+          const YamlNode::Child& member = node.children[i + 1];
+          if (viaAlias || key.viaAlias) charge(*key.node);
+          value.keys.push_back(memberName(*key.node));
+          value.items.push_back(convert(*member.node, depth + 1, viaAlias || member.viaAlias));
+        }
+        return value;
+    }
+    return value;
+  }
+
+ private:
+  static json::Value appended(json::Value array) {
+    json::Value object;
+    object.kind = json::Value::Kind::Object;
+    object.index = array.index;
+    object.keys.push_back("$zelkAppend");
+    object.items.push_back(std::move(array));
+    return object;
+  }
+
+  // A key that is a collection is named by its kind and place.
+  static std::string memberName(const YamlNode& key) {
+    if (key.kind == YamlNode::Kind::Text) return key.text;
+    return std::string(key.kind == YamlNode::Kind::Sequence ? "<sequence" : "<mapping") + " at line " +
+           std::to_string(key.line) + ", column " + std::to_string(key.column) + ">";
+  }
+
+  void charge(const YamlNode& node) {
+    aliasedNodes_ += 1;
+    aliasedTextBytes_ += node.text.size();
+    if (aliasedNodes_ > HeaderYaml::kMaxAliasedNodes || aliasedTextBytes_ > HeaderYaml::kMaxAliasedTextBytes)
+      throw YamlComposeException("Aliases expand to more than " + std::to_string(HeaderYaml::kMaxAliasedNodes) +
+                                 " nodes or " + std::to_string(HeaderYaml::kMaxAliasedTextBytes) +
+                                 " bytes of text");
+  }
+
+  size_t aliasedNodes_ = 0;
+  size_t aliasedTextBytes_ = 0;
+};
+
+}  // namespace
+
+YamlSyntaxException::YamlSyntaxException(const std::string& problem, std::optional<Position> position)
+    : RuntimeException("zelk.internal.YamlSyntaxException", describe(problem, position), {}), position_(position) {}
+
+std::optional<json::Value> HeaderYaml::readFirstDocument(std::string_view text) {
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  std::shared_ptr<const YamlNode> root = composeFirstDocument(text);
+  if (!root) return std::nullopt;
+  return Converter().convert(*root, 0, false);
+}
+
+}  // namespace zelk::internal

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/Codec.hpp"
+#include "zelk/api/JsonFormat.hpp"
+
+namespace zelk::launcher {
+
+// The engine's class path through the artifact resolver, remembered in a small
+// cache file under the output directory so that a start costs no resolution
+// while nothing relevant has changed.
+struct CoursierClient {
+  using Path = std::filesystem::path;
+
+  // <outDir>/zelk-daemon/cache (a relative outDir against the current directory).
+  static Path cacheDir(const std::string& outDir);
+
+  // The value stored in `file` under `key` when it decodes and passes
+  // `valid`; otherwise `compute`'s value, which is then stored there as the
+  // compact JSON array [key, value]. A damaged or foreign file counts as
+  // missing; errors of `compute` and of the write propagate.
+  template <class T>
+  static T cached(const Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
+                  const std::function<T()>& compute, const api::JsonFormat<T>& format);
+
+  // The engine's class path (absolute files in class-path order): the engine
+  // artifact at the launcher's version, resolved against the configured
+  // repositories (sorted) and then the resolver's defaults; from the cache
+  // file "zelk-daemon-classpath" while its key and files hold.
+  static std::vector<Path> resolveZelkDaemon(const std::string& outDir, const std::vector<std::string>& repositories);
+
+  // The key of the class-path cache file: the version, a blank, the entries
+  // of COURSIER_REPOSITORIES (absent: none) in reverse order and the sorted
+  // configured repositories, all joined by "|".
+  static std::string classPathKey(const std::string& version, const std::optional<std::string>& coursierRepositories,
+                                  const std::vector<std::string>& repositories);
+
+  // The home folder of the JVM `id` (such as "zulu:25"), provisioned from the
+  // JVM index of `indexVersion` (absent: the launcher's default) found in the
+  // configured repositories (in the order given) and then the resolver's
+  // defaults; from the cache file "java-home" while its key holds and the
+  // folder exists. Failures of the provisioning propagate unchanged.
+  static Path resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
+                              const std::string& outDir, const std::vector<std::string>& repositories);
+
+  // The key of the JVM cache file: the id, ":", the index version, ":", the
+  // sorted configured repositories joined by ":".
+  static std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
+                                 const std::vector<std::string>& repositories);
+
+  // A file as the resolver gives it, made absolute against the current directory.
+  static Path fromPotentiallyRelativeSerializedPath(const Path& file);
+
+  // The JSON format of one path: its absolute text.
+  static const api::JsonFormat<Path>& pathFormat();
+  // The JSON format of a class path: an array of paths.
+  static const api::JsonFormat<std::vector<Path>>& classPathFormat();
+  // Texts in ascending order of their UTF-16 code units.
+  static std::vector<std::string> sortedRepositories(std::vector<std::string> repositories);
+};
+
+template <class T>
+T CoursierClient::cached(const Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
+                         const std::function<T()>& compute, const api::JsonFormat<T>& format) {
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+      std::stringstream text;
+      text << in.rdbuf();
+      json::Value stored = json::parse(text.str());
+      if (stored.kind == json::Value::Kind::Array && stored.items.size() == 2 &&
+          stored.items[0].kind == json::Value::Kind::String && stored.items[0].text == key) {
+        T value = format.decode(stored.items[1]);
+        if (valid(value)) return value;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    // Unreadable, foreign or damaged: computed again below.
+  }
+  T value = compute();
+  std::filesystem::create_directories(file.parent_path());
+  json::Json pair = json::Json::array({key, format.toJson(value)});
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << json::dump(pair);
+  out.close();
+  if (!out) throw lang::FileSystemException(file.string() + ": cannot be written");
+  return value;
+}
+
+}  // namespace zelk::launcher

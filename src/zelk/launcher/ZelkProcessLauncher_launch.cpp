@@ -1,0 +1,249 @@
+// The engine's command line, its child environment and the two ways of
+// starting it: the detached daemon and the one-off no-daemon child.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "platform/Files.hpp"
+#include "zelk/api/FileErrors.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
+#include "zelk/api/PathRef.hpp"
+#include "zelk/api/Paths.hpp"
+#include "zelk/client/ClientUtil.hpp"
+#include "zelk/internal/OutputDirectoryLayout.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+#include "zelk/launcher/ZelkProcessLauncher.hpp"
+
+namespace zelk::launcher {
+
+namespace fs = std::filesystem;
+using Path = ZelkProcessLauncher::Path;
+using Env = ZelkProcessLauncher::Env;
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string modeName(constants::OutFolderMode mode) { return constants::OutFolderModes::lowerName(mode); }
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+// Trims characters up to and including U+0020 at both ends.
+std::string trimBlanks(const std::string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(start, end - start);
+}
+
+std::string valueOr(const Env& env, const std::string& key, const std::string& fallback) {
+  auto it = env.find(key);
+  return it == env.end() ? fallback : it->second;
+}
+
+// Eight hexadecimal digits from a random version-4 UUID folded to 32 bits.
+std::string runId() {
+  std::random_device device;
+  auto draw64 = [&device] { return (std::uint64_t{device()} << 32) | std::uint64_t{device()}; };
+  std::uint64_t msb = (draw64() & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
+  std::uint64_t lsb = (draw64() & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
+  std::uint64_t folded = msb ^ lsb;
+  auto id = static_cast<std::uint32_t>(folded >> 32) ^ static_cast<std::uint32_t>(folded);
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", id);
+  return text;
+}
+
+// A property whose name says it holds a password or a secret never goes on
+// the command line, which every local user can read.
+bool isSecretProperty(const std::string& name) {
+  std::string lower = lowerCase(name);
+  return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
+         lower.find("secret") != std::string::npos;
+}
+
+// One argument of a JVM argument file: quoted, with backslash escapes.
+std::string argumentFileEntry(const std::string& argument) {
+  std::string out = "\"";
+  for (char c : argument) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\f': out += "\\f"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"\n";
+}
+
+const char* const kSecretPropertiesFile = "user-properties.args";
+
+// The user-set properties as "-D" elements; secret ones go into an argument
+// file (mode 0600) in the run folder, named by one "@file" element.
+std::vector<std::string> userPropertyOptions(const Path& runFolder) {
+  std::vector<std::string> options;
+  std::string secrets;
+  for (const auto& [name, value] : client::ClientUtil::getUserSetProperties()) {
+    std::string option = "-D" + name + "=" + value;
+    if (isSecretProperty(name))
+      secrets += argumentFileEntry(option);
+    else
+      options.push_back(std::move(option));
+  }
+  if (!secrets.empty()) {
+    Path file = runFolder / kSecretPropertiesFile;
+    platform::writeNewPrivateFile(file, secrets);
+    options.push_back("@" + api::PathRef::toAbsString(file));
+  }
+  return options;
+}
+
+Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
+  Env child = env;
+  for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
+  child["ZELK_ENABLE_STATIC_CHECKS"] = "true";
+  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = ZelkProcessLauncher::getExecutablePath();
+  std::string javaOpts = trimBlanks(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", ""));
+  if (!javaOpts.empty()) child["JDK_JAVA_OPTIONS"] = javaOpts;
+  if (javaHome) child["JAVA_HOME"] = api::PathRef::toAbsString(*javaHome);
+  return child;
+}
+
+void createDirectories(const Path& dir) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) api::throwFileError(dir, error);
+}
+
+// Removes `dir` and what it holds; links inside are removed, not followed.
+void removeRecursively(const Path& dir) {
+  std::error_code error;
+  fs::remove_all(dir, error);
+  if (error) api::throwFileError(dir, error);
+}
+
+std::vector<std::string> concat(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+}  // namespace
+
+std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env,
+                                                                   const Path& workDir,
+                                                                   const std::vector<std::string>& repositories) {
+  std::vector<std::string> command{javaExe(env, workDir, repositories)};
+  for (const auto& [name, value] : lang::SystemProperties::all())
+    if (name.starts_with("ZELK_")) command.push_back("-D" + name + "=" + value);
+  if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
+  command.insert(command.end(),
+                 {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});
+  if (auto major = resolvedJvmMajor(workDir); major && *major >= 23)
+    command.insert(command.end(), {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
+  if (!valueOr(env, "PATHKIT_PATH_RELATIVIZER_BASE", "").empty())
+    command.push_back("-Dsbt.io.implicit.relative.glob.conversion=allow");
+  command = concat(std::move(command), loadZelkConfig("zelk-jvm-opts", workDir));
+  command.push_back("-cp");
+  std::string joined;
+  for (const Path& entry : classPath) {
+    if (!joined.empty()) joined += ":";
+    joined += entry.string();
+  }
+  command.push_back(joined);
+  return command;
+}
+
+platform::Process ZelkProcessLauncher::configureRunZelkProcess(const std::vector<std::string>& command,
+                                                               const Path& runFolder, platform::Redirect input,
+                                                               platform::Redirect output, platform::Redirect error,
+                                                               const Path& workDir, const Env& env,
+                                                               const std::optional<Path>& javaHome) {
+  Path sandbox = runFolder / "sandbox";
+  createDirectories(sandbox);
+  api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
+  platform::ProcessSpec spec;
+  // A child that does not write to the launcher's own output is the daemon,
+  // which outlives the launcher: in a session of its own, no signal of the
+  // launcher's terminal reaches it.
+  spec.detached = output.kind() != platform::Redirect::Kind::Inherit;
+  spec.command = command;
+  spec.directory = sandbox;
+  spec.environment = childEnvironment(sandbox, workDir, env, javaHome);
+  spec.inheritEnvironment = true;
+  spec.input = std::move(input);
+  spec.output = std::move(output);
+  spec.error = std::move(error);
+  return platform::Process::start(spec);
+}
+
+platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
+                                                        const std::vector<Path>& classPath, bool useFileLocks,
+                                                        const Path& workDir, const Env& env,
+                                                        const std::vector<std::string>& repositories) {
+  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
+  command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
+                                 modeName(outMode), flag(useFileLocks)});
+  return configureRunZelkProcess(command, daemonDir, platform::Redirect::inherit(),
+                                 platform::Redirect::writeTo(daemonDir / "stdout"),
+                                 platform::Redirect::writeTo(daemonDir / "stderr"), workDir, env,
+                                 configuredJavaHome(env, workDir, repositories));
+}
+
+int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,
+                                            const std::vector<Path>& classPath, const std::string& mainClass,
+                                            bool useFileLocks, const Path& workDir, const Env& env,
+                                            const std::vector<std::string>& repositories) {
+  Path outDir = api::Paths::resolve(workDir, internal::OutputDirectoryLayout::outDir(outMode, workDir, env));
+  Path runFolder = outDir / "zelk-no-daemon" / runId();
+  prepareZelkRunFolder(runFolder);
+
+  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
+  command = concat(std::move(command), userPropertyOptions(runFolder));
+  command.insert(command.end(),
+                 {mainClass, api::PathRef::toAbsString(runFolder), modeName(outMode), flag(useFileLocks)});
+  command = concat(std::move(command), loadZelkConfig("zelk-opts", workDir));
+  command = concat(std::move(command), args);
+
+  std::optional<platform::Process> child;
+  try {
+    child.emplace(configureRunZelkProcess(command, runFolder, platform::Redirect::inherit(),
+                                          platform::Redirect::inherit(), platform::Redirect::inherit(), workDir, env,
+                                          configuredJavaHome(env, workDir, repositories)));
+  } catch (...) {
+    // The run folder stays for inspection, but not the secrets in it.
+    std::error_code ignored;
+    fs::remove(runFolder / kSecretPropertiesFile, ignored);
+    throw;
+  }
+  int code;
+  try {
+    code = child->waitFor();
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(runFolder, ignored);
+    throw;
+  }
+  if (fs::exists(fs::symlink_status(runFolder))) removeRecursively(runFolder);
+  return code;
+}
+
+void ZelkProcessLauncher::prepareZelkRunFolder(const Path& runFolder) { createDirectories(runFolder / "sandbox"); }
+
+std::string ZelkProcessLauncher::getExecutablePath() { return api::PathRef::toAbsString(platform::executablePath()); }
+
+std::optional<std::string> ZelkProcessLauncher::zelkServerTimeout() {
+  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace zelk::launcher

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "resolver/FileCache.hpp"
+#include "support/TestHttpServer.hpp"
+#include "zelk/api/TempFolder.hpp"
+
+namespace resolver::testing {
+
+// A cache in a fresh folder, a loopback server over a fresh repository folder,
+// and helpers to look at what the cache left behind.
+class FileCacheTest : public ::testing::Test {
+ protected:
+  FileCacheTest() {
+    settings.location = tmp / "cache";
+    settings.backoffInitialDelay = std::chrono::milliseconds(1);
+    server.serveDirectory(tmp / "repo", true);
+  }
+
+  std::string publish(const std::string& path, const std::string& content) {
+    tmp.file("repo/" + path, content);
+    return server.url() + "/" + path;
+  }
+
+  static Artifact remote(const std::string& url, bool changing = false) {
+    return Artifact{url, changing, std::nullopt, true};
+  }
+
+  FileCache cache() { return FileCache(settings, nullptr); }
+
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The names of the cache's files in the folder of `file`, lock and part files included.
+  std::vector<std::string> leftovers(const std::filesystem::path& file) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static const std::filesystem::path& path(const FileResult& r) { return std::get<std::filesystem::path>(r); }
+  static const ArtifactError& error(const FileResult& r) { return std::get<ArtifactError>(r); }
+
+  zelk::api::testing::TempFolder tmp;
+  zelk::test::TestHttpServer server;
+  CacheSettings settings;
+};
+
+}  // namespace resolver::testing

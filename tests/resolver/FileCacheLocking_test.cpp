@@ -1,0 +1,104 @@
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "resolver/CachePath.hpp"
+#include "resolver/FileCacheFixture.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+
+namespace resolver {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::FileCacheTest;
+using zelk::lang::SystemProperties;
+
+// Another process holds the file's lock (a POSIX record lock, as the JVM
+// resolver takes it), finishes the download itself and goes away: the cache
+// waits for it and uses its file instead of downloading again.
+TEST_F(FileCacheTest, WaitsForAnotherProcessHoldingTheFileLock) {
+  std::string url = publish("lock/a.jar", "from the server");
+  std::filesystem::path local = localFile(settings.location, url);
+  std::filesystem::create_directories(local.parent_path());
+  std::string script =
+      "import fcntl, os, sys, time\n"
+      "lock = open(sys.argv[1] + '.lock', 'a+')\n"
+      "fcntl.lockf(lock, fcntl.LOCK_EX)\n"
+      "print('locked', flush=True)\n"
+      "time.sleep(0.3)\n"
+      "open(sys.argv[1], 'w').write('from the other process')\n"
+      "os.unlink(sys.argv[1] + '.lock')\n"
+      "lock.close()\n";
+  auto scriptFile = tmp.file("holder.py", script);
+  std::string command = "/usr/bin/python3 " + scriptFile.string() + " '" + local.string() + "'";
+  FILE* holder = popen(command.c_str(), "r");
+  ASSERT_NE(holder, nullptr);
+  char line[32] = {0};
+  ASSERT_NE(fgets(line, sizeof line, holder), nullptr);
+  ASSERT_STREQ(line, "locked\n");
+
+  auto c = cache();
+  FileResult r = c.file(remote(url));
+  EXPECT_EQ(pclose(holder), 0);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(r)) << error(r).message;
+  EXPECT_EQ(read(path(r)), "from the other process");
+  EXPECT_EQ(server.totalHits(), 0);
+}
+
+// A proxy on loopback that answers requests itself once it gets the right
+// Proxy-Authorization ("proxy:secret").
+class ProxyTest : public FileCacheTest {
+ protected:
+  ProxyTest() {
+    proxy.catchAll([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value("Proxy-Authorization") != "Basic cHJveHk6c2VjcmV0") {
+        res.status = 407;
+        res.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");
+        return;
+      }
+      if (req.path.size() > 5 && req.path.compare(req.path.size() - 5, 5, ".sha1") == 0) {
+        res.status = 404;
+        return;
+      }
+      res.set_content("via proxy " + req.path, "application/octet-stream");
+    });
+  }
+  ~ProxyTest() override {
+    for (const char* key : {"http.proxyHost", "http.proxyPort", "http.proxyUser", "http.proxyPassword"})
+      SystemProperties::remove(key);
+    unsetenv("http_proxy");
+  }
+
+  zelk::test::TestHttpServer proxy;
+};
+
+TEST_F(ProxyTest, AProxyNeedingCredentialsRefusesClearlyAndServesWithThem) {
+  // An address the proxy answers for; nothing listens there.
+  std::string url = "http://127.0.0.1:9/p/a.jar";
+  SystemProperties::set("http.proxyHost", "127.0.0.1");
+  SystemProperties::set("http.proxyPort", std::to_string(proxy.port()));
+  auto c = cache();
+  FileResult refused = c.file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<ArtifactError>(refused));
+  EXPECT_EQ(error(refused).message, "proxy authentication required: " + url);
+  EXPECT_FALSE(std::filesystem::exists(localFile(settings.location, url)));
+
+  SystemProperties::set("http.proxyUser", "proxy");
+  SystemProperties::set("http.proxyPassword", "secret");
+  FileResult served = c.file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(served)) << error(served).message;
+  EXPECT_EQ(read(path(served)), "via proxy " + url);
+}
+
+TEST_F(ProxyTest, TheEnvironmentsProxyApplies) {
+  std::string url = "http://127.0.0.1:9/e/a.jar";
+  setenv("http_proxy", ("http://proxy:secret@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+  auto c = cache();
+  FileResult served = c.file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(served)) << error(served).message;
+  EXPECT_EQ(read(path(served)), "via proxy " + url);
+}
+
+}  // namespace
+}  // namespace resolver

@@ -1,0 +1,75 @@
+#include "resolver/Progress.hpp"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+#include "resolver/FileCacheFixture.hpp"
+
+namespace resolver {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::FileCacheTest;
+
+TEST(Progress, FormatsSizesAndStatusLines) {
+  EXPECT_EQ(formatBytes(123), "123B");
+  EXPECT_EQ(formatBytes(2048), "2.0 KiB");
+  EXPECT_EQ(formatBytes(int64_t{5} << 30), "5.0 GiB");
+  EXPECT_EQ(formatStatus(42, 100, 0), " 42.0% [####      ] 42B");
+  EXPECT_EQ(formatStatus(2516582, 2516582, 1153434), "100.0% [##########] 2.4 MiB (1.1 MiB / s)");
+  EXPECT_EQ(formatStatus(2048, 0, 0), "       [          ] 2.0 KiB");
+}
+
+TEST_F(FileCacheTest, PlainProgressLinesAndNothingWhenEverythingIsCached) {
+  std::string a = publish("pl/a.jar", "a"), b = publish("pl/b.jar", "b");
+  std::ostringstream out;
+  std::shared_ptr<ProgressLogger> logger = plainLogger(out);
+  FileCache c(settings, logger);
+  c.files({remote(a), remote(b)});
+  logger->stop();
+  std::string text = out.str();
+  for (const auto& url : {a, b, a + ".sha1", b + ".sha1"}) {
+    EXPECT_THAT(text, HasSubstr("Downloading " + url + "\n"));
+    EXPECT_THAT(text, HasSubstr("Downloaded " + url + "\n"));
+  }
+  std::ostringstream again;
+  std::shared_ptr<ProgressLogger> quiet = plainLogger(again);
+  FileCache warm(settings, quiet);
+  warm.files({remote(a), remote(b)});
+  quiet->stop();
+  EXPECT_EQ(again.str(), "");
+
+  std::ostringstream failing;
+  std::shared_ptr<ProgressLogger> failures = plainLogger(failing);
+  FileCache missing(settings, failures);
+  missing.file(remote(server.url() + "/pl/none.jar"));
+  EXPECT_THAT(failing.str(), HasSubstr("Failed to download " + server.url() + "/pl/none.jar\n"));
+}
+
+TEST_F(FileCacheTest, TerminalProgressRedrawsInPlace) {
+  std::string big(3 << 20, 'z');
+  std::string url = publish("tl/big.jar", big);
+  server.route("/tl/big.jar", [&](const httplib::Request&, httplib::Response& res) {
+    // A slow body, so that at least one redraw happens mid-way.
+    res.set_content_provider(big.size(), "application/octet-stream",
+                             [&big](size_t offset, size_t, httplib::DataSink& sink) {
+                               size_t n = std::min<size_t>(256 << 10, big.size() - offset);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               sink.write(big.data() + offset, n);
+                               return true;
+                             });
+  });
+  std::ostringstream out;
+  std::shared_ptr<ProgressLogger> logger = terminalLogger(out, 200);
+  FileCache c(settings, logger);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(c.file(remote(url))));
+  logger->stop();
+  std::string text = out.str();
+  EXPECT_THAT(text, HasSubstr("\033[2K" + url + "\n"));
+  EXPECT_THAT(text, HasSubstr("100.0% [##########] 3.0 MiB"));
+  EXPECT_THAT(text, HasSubstr("\033[2A"));  // back over the two lines of the bar
+}
+
+}  // namespace
+}  // namespace resolver

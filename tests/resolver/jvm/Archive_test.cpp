@@ -1,0 +1,123 @@
+#include "resolver/jvm/Archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "resolver/jvm/JvmErrors.hpp"
+#include "resolver/jvm/JvmFixtures.hpp"
+
+namespace resolver::jvm {
+namespace {
+
+using namespace testing;
+
+class ArchiveTest : public ::testing::TestWithParam<Packing> {
+ protected:
+  fs::path archive(const std::vector<Entry>& entries) {
+    fs::path file = tmp / (GetParam() == Packing::TarGz ? "a.tar.gz" : "a.zip");
+    writeArchive(file, GetParam(), entries);
+    return file;
+  }
+  ArchiveFormat format() const { return GetParam() == Packing::TarGz ? ArchiveFormat::Tar : ArchiveFormat::Zip; }
+  fs::path destination() {
+    fs::path d = tmp / "out";
+    fs::create_directories(d);
+    return d;
+  }
+  std::string refusal(const std::vector<Entry>& entries) {
+    try {
+      unpackArchive(archive(entries), format(), destination());
+    } catch (const UnsafeArchiveException& e) {
+      return *e.message();
+    }
+    return "unpacked";
+  }
+  TempDir tmp;
+};
+
+TEST_P(ArchiveTest, UnpacksFilesFoldersAndLinks) {
+  fs::path out = destination();
+  unpackArchive(archive({Entry::dir("jdk/"), Entry::dir("jdk/bin/"), Entry::file("jdk/bin/java", "#!", 0755),
+                         Entry::file("./jdk/release", "JAVA_VERSION=\"25\""),
+                         Entry::symlink("jdk/legal/LICENSE", "../release"), Entry::file("jdk/empty", "")}),
+                format(), out);
+  EXPECT_EQ(readFile(out / "jdk/bin/java"), "#!");
+  EXPECT_TRUE((fs::status(out / "jdk/bin/java").permissions() & fs::perms::owner_exec) != fs::perms::none);
+  EXPECT_EQ(readFile(out / "jdk/legal/LICENSE"), "JAVA_VERSION=\"25\"");
+  EXPECT_EQ(fs::read_symlink(out / "jdk/legal/LICENSE"), "../release");
+  EXPECT_EQ(fs::file_size(out / "jdk/empty"), 0u);
+}
+
+TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"dot-dot entry", {Entry::file("jdk/../../evil", "x")}, "entry 'jdk/../../evil' lies outside"},
+      {"leading dot-dot", {Entry::file("../evil", "x")}, "entry '../evil' lies outside"},
+      {"absolute entry", {Entry::file("/tmp/evil", "x")}, "entry '/tmp/evil' lies outside"},
+      {"link climbing out", {Entry::symlink("jdk/lib", "../../etc")}, "link 'jdk/lib' points outside the destination (../../etc)"},
+      {"absolute link", {Entry::symlink("jdk/lib", "/etc")}, "link 'jdk/lib' points outside the destination (/etc)"},
+      {"links out together", {Entry::dir("jdk/"), Entry::symlink("jdk/here", "."), Entry::symlink("jdk/up", "here/../..")},
+       "points outside the destination"},
+  };
+  if (GetParam() == Packing::TarGz)
+    cases.push_back({"hard link out", {Entry::hardlink("jdk/passwd", "../etc/passwd")}, "link 'jdk/passwd' points outside"});
+  for (const Case& c : cases) {
+    fs::remove_all(tmp / "out");
+    std::string message = refusal(c.entries);
+    EXPECT_NE(message.find("Refusing to unpack "), std::string::npos) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path().parent_path() / "evil"));
+}
+
+TEST_P(ArchiveTest, DamagedArchivesFail) {
+  std::string content(200000, 'x');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7919) % 251);
+  fs::path good = archive({Entry::file("jdk/lib/modules", content)});
+  std::string bytes = readFile(good);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = bytes;
+  for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  for (const Case& c : {Case{"truncated", bytes.substr(0, bytes.size() / 2)}, {"corrupted", flipped},
+                        {"not an archive", "hello"}, {"empty", ""}}) {
+    fs::path bad = tmp / "bad";
+    writeFile(bad, c.bytes);
+    fs::remove_all(tmp / "out");
+    EXPECT_THROW(unpackArchive(bad, format(), destination()), ArchiveException) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveTest, ::testing::Values(Packing::TarGz, Packing::Zip),
+                         [](const auto& info) { return info.param == Packing::TarGz ? "TarGz" : "Zip"; });
+
+TEST(ArchiveFormatTest, KindComesFromTheUrlThenTheIndex) {
+  EXPECT_EQ(archiveFormatOf("https://x/jdk.tar.gz", "zip"), ArchiveFormat::Tar);
+  EXPECT_EQ(archiveFormatOf("https://x/jdk.tgz", ""), ArchiveFormat::Tar);
+  EXPECT_EQ(archiveFormatOf("https://x/jdk.tar.xz", ""), ArchiveFormat::Tar);
+  EXPECT_EQ(archiveFormatOf("https://x/jdk.zip", "tgz"), ArchiveFormat::Zip);
+  EXPECT_EQ(archiveFormatOf("https://x/download?id=3", "tgz"), ArchiveFormat::Tar);
+  EXPECT_EQ(archiveFormatOf("https://x/download?id=3", "zip"), ArchiveFormat::Zip);
+  EXPECT_THROW(archiveFormatOf("https://x/jdk.deb", "ar"), ArchiveException);
+  EXPECT_THROW(archiveFormatOf("https://x/jdk", ""), ArchiveException);
+}
+
+TEST(ZipEntryTest, ReadsOneMemberOfAJar) {
+  TempDir tmp;
+  fs::path jar = tmp / "index.jar";
+  writeArchive(jar, Packing::Zip, {Entry::dir("META-INF/"), Entry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
+                                   Entry::file("coursier/jvm/indices/v1/linux-amd64.json", "{}")});
+  EXPECT_EQ(readZipEntry(jar, "coursier/jvm/indices/v1/linux-amd64.json"), "{}");
+  EXPECT_EQ(readZipEntry(jar, "index.json"), std::nullopt);
+  writeFile(tmp / "not.jar", "not a zip");
+  EXPECT_THROW(readZipEntry(tmp / "not.jar", "index.json"), ArchiveException);
+}
+
+}  // namespace
+}  // namespace resolver::jvm

@@ -1,0 +1,73 @@
+#include "zelk/client/ClientUtil.hpp"
+
+#include <gtest/gtest.h>
+
+#include "zelk/api/TempFolder.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace zelk::client {
+namespace {
+
+using api::testing::TempFolder;
+
+TEST(ReadOptsFileLines, KeepsValueLinesUntrimmedAndInterpolated) {
+  TempFolder dir;
+  ClientUtil::Env env{{"HOME", "/h"}, {"HASH", "#x"}};
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"\n  \n# comment\n   # indented comment\n\t\n\f\n", {}},
+      {"  -Xmx2g  \n", {"  -Xmx2g  "}},
+      {"-Dkey=a#b\n", {"-Dkey=a#b"}},
+      {"$HOME/x\n", {"/h/x"}},
+      {"$HASH\n", {"#x"}},
+      {"a\r\nb\rc\nlast", {"a", "b", "c", "last"}},
+      {"a\n\n", {"a"}},
+      {"\xC2\xA0\n", {"\xC2\xA0"}},
+      {"\xEF\xBB\xBF# not a comment behind the mark\n", {"\xEF\xBB\xBF# not a comment behind the mark"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClientUtil::readOptsFileLines(dir.file("opts", c.content), env), c.lines) << c.content;
+}
+
+TEST(ReadOptsFileLines, MissingFileGivesNoLines) {
+  TempFolder dir;
+  EXPECT_TRUE(ClientUtil::readOptsFileLines(dir / "absent", {}).empty());
+  EXPECT_TRUE(ClientUtil::readOptsFileLines(dir.link("dangling", dir / "absent"), {}).empty());
+}
+
+TEST(ReadOptsFileLines, FailuresEndTheRead) {
+  TempFolder dir;
+  try {
+    ClientUtil::readOptsFileLines(dir.file("opts", "a\n$HOME/x\n"), {});
+    ADD_FAILURE();
+  } catch (const lang::IllegalArgumentException& e) {
+    EXPECT_EQ(e.message(), "Cannot interpolate missing env var 'HOME'");
+  }
+  EXPECT_THROW(ClientUtil::readOptsFileLines(dir.file("bad", "a\n\xFF\n"), {}), lang::IOException);
+  EXPECT_THROW(ClientUtil::readOptsFileLines(dir.mkdirs("folder"), {}), lang::IOException);
+}
+
+TEST(UserSetProperties, LeavesOutTheStandardGroups) {
+  for (const char* name : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding",
+                           "ZELK_X", "file.encoding", "user.dir", "jdk.lang.Process.launchMechanism", "java",
+                           "line.separator", "pathological"})
+    lang::SystemProperties::set(name, "v");
+  std::map<std::string, std::string> selected = ClientUtil::getUserSetProperties();
+  for (const char* kept : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X",
+                           "pathological"})
+    EXPECT_TRUE(selected.contains(kept)) << kept;
+  for (const char* dropped : {"file.encoding", "user.dir", "user.home", "os.name", "jdk.lang.Process.launchMechanism",
+                              "java", "line.separator"})
+    EXPECT_FALSE(selected.contains(dropped)) << dropped;
+  EXPECT_EQ(selected.at("ZELK_X"), "v");
+  for (const char* name : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X",
+                           "file.encoding", "jdk.lang.Process.launchMechanism", "java", "pathological"})
+    lang::SystemProperties::remove(name);
+}
+
+}  // namespace
+}  // namespace zelk::client

@@ -1,0 +1,146 @@
+#include "zelk/internal/HeaderYaml.hpp"
+
+#include <gtest/gtest.h>
+
+#include "json/Codec.hpp"
+
+namespace zelk::internal {
+namespace {
+
+// The compact JSON text of the first document, or "<none>".
+std::string read(const std::string& yaml) {
+  std::optional<json::Value> value = HeaderYaml::readFirstDocument(yaml);
+  if (!value) return "<none>";
+  return json::dump(json::toJson(*value));
+}
+
+TEST(HeaderYaml, EveryTextIsAStringAndOnlyTheJsonNullIsNull) {
+  struct Case {
+    std::string yaml;
+    std::string json;
+  } cases[] = {
+      {"zelk-jvm-opts: -Xmx1g", R"({"zelk-jvm-opts":"-Xmx1g"})"},
+      {"a: 42", R"({"a":"42"})"},
+      {"a: 1.5", R"({"a":"1.5"})"},
+      {"a: true", R"({"a":"true"})"},
+      {"a: null", R"({"a":null})"},
+      {"a:", R"({"a":null})"},
+      {"a: ~", R"({"a":"~"})"},
+      {"a: Null\nb: NULL", R"({"a":"Null","b":"NULL"})"},
+      {"a: 'null'\nb: \"null\"", R"({"a":"null","b":"null"})"},
+      {"a: !!null x", R"({"a":null})"},
+      {"a: !!str null", R"({"a":"null"})"},
+      {"a: !custom 7", R"({"a":"7"})"},
+      {"a: nullable", R"({"a":"nullable"})"},
+      {"{a: , b: ~, c: }", R"({"a":null,"b":"~","c":null})"},
+      {"a: [~, null, x]", R"({"a":["~",null,"x"]})"},
+      {"a:\n~: x", R"({"a":null,"~":"x"})"},
+      {"a:\nnullable: x", R"({"a":null,"nullable":"x"})"},
+      {"a:\n  b:\n~: x", R"({"a":{"b":null},"~":"x"})"},
+      {"null: 1\n~: 2", R"({"null":"1","~":"2"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.yaml), c.json) << c.yaml;
+}
+
+TEST(HeaderYaml, AppendTagWrapsSequencesOnly) {
+  struct Case {
+    std::string yaml;
+    std::string json;
+  } cases[] = {
+      {"a: !append [x, y]", R"({"a":{"$zelkAppend":["x","y"]}})"},
+      {"a: !append\n  - x\n", R"({"a":{"$zelkAppend":["x"]}})"},
+      {"a: [x, y]", R"({"a":["x","y"]})"},
+      {"a: !append {x: y}", R"({"a":{"x":"y"}})"},
+      {"a: !append x", R"({"a":"x"})"},
+      {"a: !appendx [x]", R"({"a":["x"]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.yaml), c.json) << c.yaml;
+}
+
+TEST(HeaderYaml, DocumentsAndShapes) {
+  struct Case {
+    std::string yaml;
+    std::string json;
+  } cases[] = {
+      {"", "<none>"},
+      {"  \n# only a comment\n", "<none>"},
+      {"null", "null"},
+      {"---\n", "null"},
+      {"hello", R"("hello")"},
+      {"a: 1\n---\nb: 2\n", R"({"a":"1"})"},
+      {"\xEF\xBB\xBF" "a: ~", R"({"a":"~"})"},
+      {"- [a, b]\n- {c: d}", R"([["a","b"],{"c":"d"}])"},
+      {"a: &x [1, 2]\nb: *x", R"({"a":["1","2"],"b":["1","2"]})"},
+      {"a: &x v\nb: *x", R"({"a":"v","b":"v"})"},
+      {"? [k]\n: v", R"({"<sequence at line 1, column 3>":"v"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.yaml), c.json) << c.yaml;
+}
+
+TEST(HeaderYaml, ValuesKnowWhereTheyStart) {
+  std::optional<json::Value> value = HeaderYaml::readFirstDocument("a: x\nbb: [y]");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->items[0].index, 3u);
+  EXPECT_EQ(value->items[1].index, 9u);
+  EXPECT_EQ(value->items[1].items[0].index, 10u);
+}
+
+// The failure's message, or "<none>" when reading succeeds.
+template <class E>
+std::string failure(const std::string& yaml) {
+  try {
+    HeaderYaml::readFirstDocument(yaml);
+  } catch (const E& e) {
+    return *e.message();
+  }
+  return "<none>";
+}
+
+TEST(HeaderYaml, SyntaxErrorsNameTheProblemAndItsPlace) {
+  EXPECT_EQ(failure<YamlSyntaxException>("a: *x"), "the referenced anchor is not defined at line 1, column 4");
+  EXPECT_EQ(failure<YamlSyntaxException>("a: b: c"), "illegal map value at line 1, column 5");
+  EXPECT_NE(failure<YamlSyntaxException>("a: [1, 2"), "<none>");
+  EXPECT_NE(failure<YamlSyntaxException>("a: \"unclosed"), "<none>");
+}
+
+std::string repeated(const std::string& part, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+TEST(HeaderYaml, HostileHeadersAreRefused) {
+  EXPECT_EQ(failure<YamlComposeException>("a: &x [1, *x]"),
+            "Recursive alias *x at line 1, column 11: it names a node that contains it");
+  EXPECT_EQ(failure<YamlComposeException>("a: &x {b: *x}"),
+            "Recursive alias *x at line 1, column 11: it names a node that contains it");
+
+  // Fifty aliases of collections are fine, the fifty-first is not.
+  std::string fifty = "a: &x [1]\nb: [" + repeated("*x, ", 49) + "*x]\n";
+  EXPECT_EQ(failure<YamlComposeException>(fifty), "<none>");
+  std::string fiftyOne = "a: &x [1]\nb: [" + repeated("*x, ", 50) + "*x]\n";
+  EXPECT_EQ(failure<YamlComposeException>(fiftyOne).substr(0, 53),
+            "Too many aliases of collections: more than 50, the ne");
+
+  // Laughs: few aliases of collections, but each doubles the expansion.
+  std::string laughs = "l0: &l0 [" + repeated("lol, ", 99) + "lol]\n";
+  for (int i = 1; i <= 20; ++i)
+    laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
+              std::to_string(i - 1) + "]\n";
+  EXPECT_EQ(failure<YamlComposeException>(laughs).substr(0, 27), "Aliases expand to more than");
+
+  // Scalar aliases are not counted, but what they copy is.
+  std::string big = "a: &s " + repeated("x", 1 << 20) + "\nb: [" + repeated("*s, ", 20) + "*s]\n";
+  EXPECT_EQ(failure<YamlComposeException>(big).substr(0, 27), "Aliases expand to more than");
+
+  EXPECT_EQ(failure<YamlComposeException>(repeated("[", 600) + repeated("]", 600)).substr(0, 30),
+            "Nesting deeper than 256 levels");
+  std::string blocks;
+  for (int i = 0; i < 600; ++i) blocks += std::string(static_cast<size_t>(i), ' ') + "k:\n";
+  EXPECT_NE(failure<lang::RuntimeException>(blocks), "<none>");
+  EXPECT_NE(failure<lang::RuntimeException>(repeated("[", 100000)), "<none>");
+  EXPECT_NE(failure<lang::RuntimeException>(repeated("{a: ", 100000)), "<none>");
+}
+
+}  // namespace
+}  // namespace zelk::internal

@@ -1,0 +1,168 @@
+#include "zelk/launcher/CoursierClient.hpp"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "support/TestHttpServer.hpp"
+#include "zelk/api/TempFolder.hpp"
+
+namespace zelk::launcher {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Path = std::filesystem::path;
+using Paths = std::vector<Path>;
+
+std::string read(const Path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+api::JsonFormat<std::string> textFormat = api::JsonFormat<std::string>::derived();
+
+TEST(CoursierClient, CacheDirIsUnderTheOutputDirectory) {
+  EXPECT_EQ(CoursierClient::cacheDir("/w/out"), Path("/w/out/zelk-daemon/cache"));
+  EXPECT_EQ(CoursierClient::cacheDir("out"), std::filesystem::current_path() / "out/zelk-daemon/cache");
+}
+
+TEST(CoursierClient, ClassPathKeys) {
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a|b", {"z", "y"}), "1.0 b|a|y|z");
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", std::nullopt, {}), "1.0 |");
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", "", {}), "1.0 |");
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a||", {}), "1.0 a|");
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", "|a", {"x"}), "1.0 a||x");
+  // Reordering the configured repositories keeps the key; reordering the variable's changes it.
+  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a", {"y", "z"}), CoursierClient::classPathKey("1.0", "a", {"z", "y"}));
+  EXPECT_NE(CoursierClient::classPathKey("1.0", "a|b", {}), CoursierClient::classPathKey("1.0", "b|a", {}));
+}
+
+TEST(CoursierClient, SortsByUtf16CodeUnits) {
+  // U+FF61 sorts after U+1F600 in UTF-16 (a surrogate pair), before it in UTF-8.
+  std::string halfwidth = "\xEF\xBD\xA1", emoji = "\xF0\x9F\x98\x80";
+  EXPECT_EQ(CoursierClient::sortedRepositories({halfwidth, emoji, "b", "B", "a"}),
+            (std::vector<std::string>{"B", "a", "b", emoji, halfwidth}));
+}
+
+TEST(CoursierClient, FromPotentiallyRelativeSerializedPath) {
+  EXPECT_EQ(CoursierClient::fromPotentiallyRelativeSerializedPath("/a/b.jar"), Path("/a/b.jar"));
+  EXPECT_EQ(CoursierClient::fromPotentiallyRelativeSerializedPath("b.jar"), std::filesystem::current_path() / "b.jar");
+}
+
+class CachedTest : public ::testing::Test {
+ protected:
+  std::string run(const std::string& key, std::function<bool(const std::string&)> valid = [](const std::string&) {
+    return true;
+  }) {
+    return CoursierClient::cached<std::string>(file, key, valid, [&] { ++computed; return std::string("fresh"); },
+                                               textFormat);
+  }
+
+  api::testing::TempFolder tmp;
+  Path file = tmp / "out/zelk-daemon/cache/entry";
+  int computed = 0;
+};
+
+TEST_F(CachedTest, ComputesOnceThenReusesWhileTheKeyAndValueHold) {
+  EXPECT_EQ(run("k1"), "fresh");
+  EXPECT_EQ(read(file), R"(["k1","fresh"])");
+  EXPECT_EQ(run("k1"), "fresh");
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(run("k2"), "fresh");
+  EXPECT_EQ(computed, 2);
+  EXPECT_EQ(read(file), R"(["k2","fresh"])");
+  EXPECT_EQ(run("k2", [](const std::string&) { return false; }), "fresh");
+  EXPECT_EQ(run("k2", [](const std::string&) -> bool { throw std::runtime_error("broken"); }), "fresh");
+  EXPECT_EQ(computed, 4);
+}
+
+TEST_F(CachedTest, DamagedFilesAreRecomputedSilently) {
+  for (const char* content : {R"({"k":"v"})", R"(["k"])", "not json", R"(["k",{}])", R"(["k","v","w"])", ""}) {
+    tmp.file("out/zelk-daemon/cache/entry", content);
+    computed = 0;
+    EXPECT_EQ(run("k"), "fresh") << content;
+    EXPECT_EQ(computed, 1) << content;
+  }
+  tmp.file("out/zelk-daemon/cache/entry", R"(["k","stored \u00e9"])");
+  EXPECT_EQ(run("k"), "stored \xC3\xA9");
+}
+
+TEST_F(CachedTest, AFailedComputationWritesNothing) {
+  EXPECT_THROW(CoursierClient::cached<std::string>(
+                   file, "k", [](const std::string&) { return true; },
+                   []() -> std::string { throw lang::RuntimeException("no"); }, textFormat),
+               lang::RuntimeException);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The engine from the test repository, served on loopback.
+class ResolveZelkDaemonTest : public ::testing::Test {
+ protected:
+  ResolveZelkDaemonTest() {
+    server.serveDirectory(ZELK_TEST_REPOSITORY, false);
+    setenv("COURSIER_CACHE", (tmp / "coursier").c_str(), 1);
+    setenv("COURSIER_REPOSITORIES", server.url().c_str(), 1);
+    setenv("COURSIER_PROGRESS", "false", 1);
+  }
+  ~ResolveZelkDaemonTest() override {
+    for (const char* name : {"COURSIER_CACHE", "COURSIER_REPOSITORIES", "COURSIER_PROGRESS"}) unsetenv(name);
+  }
+
+  api::testing::TempFolder tmp;
+  test::TestHttpServer server;
+};
+
+TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
+  std::string out = (tmp / "out").string();
+  Paths classPath = CoursierClient::resolveZelkDaemon(out, {});
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/127.0.0.1%3A").string()));
+  EXPECT_THAT(classPath[0].string(), HasSubstr("/com/vundrel/zelk-runner-daemon_3/"));
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
+  Path cacheFile = tmp / "out/zelk-daemon/cache/zelk-daemon-classpath";
+  std::string version = classPath[0].parent_path().filename().string();
+  EXPECT_EQ(read(cacheFile), "[\"" + version + " " + server.url() + "|\",[\"" + classPath[0].string() + "\"]]");
+
+  int hits = server.totalHits();
+  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_EQ(server.totalHits(), hits);  // no resolution at all
+
+  std::filesystem::remove(classPath[0]);
+  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_GT(server.totalHits(), hits);
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
+}
+
+TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
+  test::TestHttpServer empty;
+  empty.serveDirectory(tmp / "nothing", false);
+  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {empty.url()});
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
+}
+
+TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
+  try {
+    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"foo"});
+    FAIL() << "expected a failure";
+  } catch (const lang::RuntimeException& e) {
+    EXPECT_EQ(e.toString(), "java.lang.RuntimeException: Invalid repository string:\n"
+                            "  Error parsing URL foo (no protocol: foo)\n\n");
+  }
+  setenv("COURSIER_REPOSITORIES", (server.url() + "/elsewhere").c_str(), 1);
+  try {
+    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {});
+    FAIL() << "expected a failure";
+  } catch (const lang::RuntimeException& e) {
+    EXPECT_EQ(e.typeName(), "java.lang.RuntimeException");
+    EXPECT_THAT(e.toString(), HasSubstr("zelk-runner-daemon_3"));
+    EXPECT_THAT(e.toString(), HasSubstr(server.url() + "/elsewhere/com/vundrel/zelk-runner-daemon_3/"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "out/zelk-daemon/cache/zelk-daemon-classpath"));
+}
+
+}  // namespace
+}  // namespace zelk::launcher

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "resolver/jvm/JvmErrors.hpp"
+#include "resolver/jvm/JvmFixtures.hpp"
+#include "zelk/client/Versions.hpp"
+#include "zelk/lang/SystemProperties.hpp"
+#include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/ZelkProcessLauncher.hpp"
+
+namespace zelk::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using resolver::jvm::testing::JvmTestRepository;
+using resolver::jvm::testing::readFile;
+using resolver::jvm::testing::run;
+using resolver::jvm::testing::TempDir;
+using resolver::jvm::testing::writeFile;
+
+// Sets process environment variables for one test and restores them after it.
+class ScopedEnv {
+ public:
+  void set(const std::string& name, const std::string& value) {
+    remember(name);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void remember(const std::string& name) {
+    if (saved_.count(name)) return;
+    const char* value = std::getenv(name.c_str());
+    saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string defaultIndexVersion() { return *client::Versions::coursierJvmIndexVersion(); }
+
+TEST(JvmMajorTest, MajorVersionOfAnId) {
+  struct Case {
+    const char* id;
+    std::optional<int32_t> major;
+  };
+  for (const Case& c : {Case{"zulu:25", 25}, {"temurin:21.0.4", 21}, {"name:1.8", 1}, {"25", 25}, {"zulu", {}},
+                        {"system", {}}, {"zulu:", {}}, {":", {}}, {":::", {}}, {"name:.5", {}}, {"name:.", {}},
+                        {"name:+7", 7}, {"name:-3", -3}, {"name:+-3", {}}, {"name:+", {}},
+                        {"name:2147483648", {}}, {"name:25ea", {}}, {"a:b:17.0", 17}, {"zulu:25.0.4::", 25},
+                        {"", {}}}) {
+    EXPECT_EQ(ZelkProcessLauncher::jvmMajorOf(c.id), c.major) << c.id;
+  }
+}
+
+TEST(JvmMajorTest, TheFirstValueOfTheKeyElseTheDefault) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::optional<int32_t> major;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"nothing configured", {}, 25},
+           {"two values", {{".zelk-jvm-version", "temurin:21.0.4\nzulu:17\n"}}, 21},
+           {"header", {{"build.zelk", "//| zelk-jvm-version: zulu:17\n"}}, 17},
+           {"system", {{".config/zelk-jvm-version", "system\n"}}, {}},
+           {"trailing colon", {{".zelk-jvm-version", "zulu:\n"}}, {}}}) {
+    TempDir ws;
+    for (const auto& [name, content] : c.files) writeFile(ws / name, content);
+    EXPECT_EQ(ZelkProcessLauncher::resolvedJvmMajor(ws.path()), c.major) << c.what;
+  }
+}
+
+TEST(JvmOptsTest, KeyValuesThenJavaOptsThenJdkJavaOptions) {
+  TempDir ws;
+  writeFile(ws / ".zelk-jvm-opts", "-Xss4m\n# comment\n-Da=b c\n");
+  using V = std::vector<std::string>;
+  struct Case {
+    std::map<std::string, std::string> env;
+    V options;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, {"-Xss4m", "-Da=b c"}},
+           {{{"JAVA_OPTS", "-Xmx1g \"-Dfoo=a b\""}}, {"-Xss4m", "-Da=b c", "-Xmx1g", "-Dfoo=a b"}},
+           {{{"JDK_JAVA_OPTIONS", "-Dx='1 2'"}, {"JAVA_OPTS", "  "}}, {"-Xss4m", "-Da=b c", "-Dx=1 2"}},
+           {{{"JAVA_OPTS", "-Da"}, {"JDK_JAVA_OPTIONS", "-Db"}}, {"-Xss4m", "-Da=b c", "-Da", "-Db"}}}) {
+    EXPECT_EQ(ZelkProcessLauncher::computeJvmOpts(ws.path(), c.env), c.options);
+  }
+  try {
+    ZelkProcessLauncher::computeJvmOpts(ws.path(), {{"JAVA_OPTS", "-Dx=\"open"}});
+    ADD_FAILURE();
+  } catch (const lang::Throwable& e) {
+    EXPECT_TRUE(e.message()->starts_with("Failed to parse shell args: ")) << e.toString();
+  }
+}
+
+TEST(JavaHomeKeyTest, IdIndexVersionAndSortedRepositories) {
+  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {}), "zulu:25:0.0.4:");
+  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {"z", "y", "Y"}), "zulu:25:0.0.4:Y:y:z");
+  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {"y", "z", "Y"}), "zulu:25:0.0.4:Y:y:z");
+}
+
+// A workspace whose output directory (absolute, through ZELK_OUTPUT_DIR)
+// holds the launcher's cache files.
+class JavaHomeSelectionTest : public ::testing::Test {
+ protected:
+  fs::path cacheFile() const { return ws / "out/zelk-daemon/cache/java-home"; }
+  ZelkProcessLauncher::Env env() const { return {{"ZELK_OUTPUT_DIR", (ws / "out").string()}}; }
+  void remember(const std::string& key, const fs::path& home) {
+    writeFile(cacheFile(), "[\"" + key + "\",\"" + home.string() + "\"]");
+  }
+  TempDir ws;
+};
+
+TEST_F(JavaHomeSelectionTest, SystemMeansTheJavaOnTheSearchPath) {
+  writeFile(ws / ".zelk-jvm-version", "system\n");
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), "java");
+  EXPECT_FALSE(fs::exists(cacheFile()));
+}
+
+TEST_F(JavaHomeSelectionTest, TheCacheFileAnswersWhileItsKeyHolds) {
+  fs::path home = ws / "jdk";
+  fs::create_directories(home);
+  remember("zulu:25:" + defaultIndexVersion() + ":", home);
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), home);
+  EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), (home / "bin/java").string());
+  // chosen by default only: not announced to children
+  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+
+  writeFile(ws / ".zelk-jvm-version", "temurin:21\nzulu:25\n");
+  writeFile(ws / ".zelk-jvm-index-version", "9.9\n");
+  remember("temurin:21:9.9:a:b", home);
+  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {"b", "a"}), home);
+}
+
+TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
+  fs::path home = ws / "jdk";
+  fs::create_directories(home);
+  remember("zulu:25:" + defaultIndexVersion() + ":", home);
+  std::string osName = lang::SystemProperties::get("os.name", "");
+  for (auto [name, exe] : {std::pair{"Windows 11", "java.exe"}, {"windows 11", "java"}, {"Linux", "java"}}) {
+    lang::SystemProperties::set("os.name", name);
+    EXPECT_EQ(ZelkProcessLauncher::isWin(), std::string(exe) == "java.exe") << name;
+    EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), (home / "bin" / exe).string()) << name;
+  }
+  lang::SystemProperties::set("os.name", osName);
+}
+
+// Provisioning for real, from a loopback repository into caches of the test.
+class JvmProvisioningTest : public JavaHomeSelectionTest {
+ protected:
+  void SetUp() override {
+    jvms = std::make_unique<JvmTestRepository>(
+        tmp / "www", std::vector<std::string>{JvmTestRepository::kIndexVersion, defaultIndexVersion()});
+    repository = jvms->repository();
+    vars.set("COURSIER_CACHE", (tmp / "v1").string());
+    vars.set("COURSIER_ARCHIVE_CACHE", (tmp / "arc").string());
+    vars.set("COURSIER_REPOSITORIES", repository);  // no outside repository
+    vars.set("COURSIER_PROGRESS", "false");
+  }
+  TempDir tmp;
+  ScopedEnv vars;
+  std::unique_ptr<JvmTestRepository> jvms;
+  std::string repository;
+};
+
+void expectRunningJava(const std::string& java) {
+  auto [status, output] = run("'" + java + "' -version");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("version \"17"), std::string::npos) << output;
+}
+
+TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
+  writeFile(ws / ".zelk-jvm-version", "zulu:25\n");
+  writeFile(ws / ".zelk-jvm-index-version", JvmTestRepository::kIndexVersion + "\n");
+  std::string java = ZelkProcessLauncher::javaExe(env(), ws.path(), {repository});
+  expectRunningJava(java);
+  fs::path home = fs::path(java).parent_path().parent_path();
+  EXPECT_TRUE(home.string().starts_with((tmp / "arc/http").string())) << home;
+  EXPECT_EQ(readFile(cacheFile()),
+            "[\"zulu:25:" + JvmTestRepository::kIndexVersion + ":" + repository + "\",\"" + home.string() + "\"]");
+
+  jvms.reset();  // no network from here on: the cache file, then the unpacked JVM
+  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {repository}), home);
+  fs::remove(cacheFile());
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {repository}), home);
+  EXPECT_TRUE(fs::exists(cacheFile()));
+}
+
+TEST_F(JvmProvisioningTest, TheDefaultJvmFromTheDefaultIndexVersion) {
+  std::string java = ZelkProcessLauncher::javaExe(env(), ws.path(), {});
+  expectRunningJava(java);
+  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+}
+
+TEST_F(JvmProvisioningTest, ARecordedHomeThatIsNoFolderIsProvisionedAgain) {
+  writeFile(ws / "not-a-folder", "");
+  remember("zulu:25:" + defaultIndexVersion() + ":", ws / "not-a-folder");
+  fs::path home = *ZelkProcessLauncher::javaHome(env(), ws.path(), {});
+  EXPECT_TRUE(fs::is_directory(home));
+  EXPECT_NE(readFile(cacheFile()).find(home.string()), std::string::npos);
+}
+
+TEST_F(JvmProvisioningTest, AnIdTheIndexLacksFailsAndRemembersNothing) {
+  writeFile(ws / ".zelk-jvm-version", "zulu:17\n");
+  try {
+    ZelkProcessLauncher::javaExe(env(), ws.path(), {});
+    ADD_FAILURE();
+  } catch (const resolver::jvm::JvmNotFoundInIndex& e) {
+    EXPECT_EQ(*e.message(), "JVM zulu:17 not found in index: No zulu version matching '17' found");
+  }
+  EXPECT_FALSE(fs::exists(cacheFile()));
+}
+
+TEST_F(JvmProvisioningTest, AnInvalidRepositoryTextFails) {
+  try {
+    ZelkProcessLauncher::javaHome(env(), ws.path(), {"foo"});
+    ADD_FAILURE();
+  } catch (const lang::Throwable& e) {
+    EXPECT_TRUE(e.message()->starts_with("Invalid repository string:\n  ")) << e.toString();
+  }
+}
+
+}  // namespace
+}  // namespace zelk::launcher
