@@ -31,6 +31,15 @@ TEST(ZelkLauncherMainDaemon, WithoutANoDaemonFlagTheCommandRunsInTheDaemonWithZe
   EXPECT_THAT(testing::readText(ws / "out/zelk-launcher/log"), HasSubstr("runWithConnection exit code: 3"));
 }
 
+TEST(ZelkLauncherMainDaemon, BspWithoutASeparateDirectoryUsesTheDaemonOfTheRegularOutputDirectory) {
+  Workspace ws;
+  ZelkRun run = ws.run({"--bsp", "--use-file-locks", "main", "runargs"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.first("main"), "ZelkDaemonMain");
+  EXPECT_EQ(run.first("runargs"), (ws / "out/zelk-daemon").string() + " bsp true");
+  EXPECT_THAT(run.err, StartsWith("Zelk is running in BSP mode, sharing the regular 'out' output directory"));
+}
+
 TEST(ZelkLauncherMainDaemon, ACommandLineTheParserRejectsRunsThroughTheDaemonInRegularMode) {
   Workspace ws;
   ZelkRun run = ws.run({"--no-daemon", "--bsp", "--notify-watch", "maybe", "main", "runargs", "args"});
