@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/Codec.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 
 namespace zelk::rpc {
@@ -21,11 +22,11 @@ class ZelkRpcWireTransport {
 
   const std::string& name() const { return name_; }
 
-  // Renders the value compactly (UTF-8 kept, keys in the writer's order) and
-  // sends it as one line.
+  // Renders the value compactly (UTF-8 kept, keys in the writer's order; any
+  // path as its raw absolute text) and sends it as one line.
   template <class T>
   void writeSerialized(const T& message) {
-    write(json::write(message));
+    write(api::internal::PathAliasing::withRawPathSerializer([&] { return json::write(message); }));
   }
 
   // Prints the text and a line feed and flushes, as one step no other write
