@@ -41,14 +41,15 @@ class ZelkRpcWireTransport {
   // fails with the JSON path of the failing value.
   template <class T>
   std::optional<T> readAndTryToParse(const std::function<void(const std::string&)>& log) {
-    std::optional<std::string> line = nextLine(log);
-    if (!line) return std::nullopt;
-    return json::read<T>(*line);
+    std::string line;
+    if (!nextLine(line, log)) return std::nullopt;
+    return json::read<T>(line);
   }
 
-  // The next line that is not empty, undecoded; none at the end of the
-  // stream, after "Transport wire broken." went to `log`.
-  std::optional<std::string> nextLine(const std::function<void(const std::string&)>& log);
+  // The next line that is not empty, undecoded, into `line` (its storage
+  // reused); false at the end of the stream, after "Transport wire broken."
+  // went to `log`.
+  bool nextLine(std::string& line, const std::function<void(const std::string&)>& log);
 
   // Closes the reader, then the writer.
   void close();
