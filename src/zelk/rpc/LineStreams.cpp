@@ -1,5 +1,6 @@
 #include "zelk/rpc/LineStreams.hpp"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/Io.hpp"
@@ -8,26 +9,39 @@ namespace zelk::rpc {
 
 namespace {
 
+// The first line feed or carriage return in [begin, last), or last.
+const char* lineEnd(const char* begin, const char* last) {
+  const void* lf = std::memchr(begin, '\n', static_cast<size_t>(last - begin));
+  const char* stop = lf ? static_cast<const char*>(lf) : last;
+  const void* cr = std::memchr(begin, '\r', static_cast<size_t>(stop - begin));
+  return cr ? static_cast<const char*>(cr) : stop;
+}
+
 class DescriptorLineReader final : public LineReader {
  public:
   explicit DescriptorLineReader(platform::Descriptor fd) : fd_(std::move(fd)), buffer_(64 * 1024) {}
 
   std::optional<std::string> readLine() override {
     std::string line;
+    if (!readLine(line)) return std::nullopt;
+    return line;
+  }
+
+  bool readLine(std::string& line) override {
+    line.clear();
     for (;;) {
       if (start_ == end_ && !fill()) {
-        if (line.empty() && !partial_) return std::nullopt;
+        if (line.empty() && !partial_) return false;
         partial_ = false;
-        return line;
+        return true;
       }
       if (skipLineFeed_) {
         skipLineFeed_ = false;
         if (buffer_[start_] == '\n' && ++start_ == end_) continue;
       }
       const char* begin = buffer_.data() + start_;
-      const char* stop = begin;
       const char* last = buffer_.data() + end_;
-      while (stop != last && *stop != '\n' && *stop != '\r') ++stop;
+      const char* stop = lineEnd(begin, last);
       line.append(begin, stop);
       start_ = static_cast<size_t>(stop - buffer_.data());
       if (stop == last) {
@@ -37,7 +51,7 @@ class DescriptorLineReader final : public LineReader {
       skipLineFeed_ = *stop == '\r';
       ++start_;
       partial_ = false;
-      return line;
+      return true;
     }
   }
 

@@ -9,6 +9,7 @@
 #include "zelk/api/Logger.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/api/daemon/Result.hpp"
+#include "zelk/rpc/ConsoleLines.hpp"
 #include "zelk/rpc/ZelkRpcChannel.hpp"
 #include "zelk/rpc/ZelkRpcEnvelopes.hpp"
 #include "zelk/rpc/ZelkRpcWireTransport.hpp"
@@ -62,23 +63,35 @@ class ZelkRpcClient {
   Response awaitForResponse() {
     auto logDebug = [this](const std::string& text) { log_.debug("[RPC:" + wireTransport_->name() + "] " + text); };
     for (;;) {
-      auto envelope = wireTransport_->template readAndTryToParse<typename In::Message>(logDebug);
-      if (!envelope)
+      if (!wireTransport_->nextLine(line_, logDebug))
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
-      if (auto* ask = std::get_if<typename In::Ask>(&*envelope)) {
+      if (auto console = readCanonicalConsoleLine(line_)) {
+        relay(console->toStderr ? stderr_ : stdout_, std::move(console->text));
+        continue;
+      }
+      auto envelope = json::read<typename In::Message>(line_);
+      if (auto* ask = std::get_if<typename In::Ask>(&envelope)) {
         handleServerMessage(decodeData<ServerToClient>(ask->data, std::nullopt));
-      } else if (auto* response = std::get_if<typename In::Response>(&*envelope)) {
+      } else if (auto* response = std::get_if<typename In::Response>(&envelope)) {
         const auto& data = present(response->data, "Response");
         if (data.isRight()) return decodeData<Response>(data.rightValue(), 1);
         throw api::daemon::Result::SerializedException::from(data.leftValue().exceptions);
-      } else if (auto* log = std::get_if<typename In::Log>(&*envelope)) {
+      } else if (auto* log = std::get_if<typename In::Log>(&envelope)) {
         handleServerLog(present(log->message, "Log"));
-      } else if (auto* out = std::get_if<typename In::Stdout>(&*envelope)) {
+      } else if (auto* out = std::get_if<typename In::Stdout>(&envelope)) {
         stdout_(present(out->msg, "Stdout"));
-      } else if (auto* err = std::get_if<typename In::Stderr>(&*envelope)) {
+      } else if (auto* err = std::get_if<typename In::Stderr>(&envelope)) {
         stderr_(present(err->msg, "Stderr"));
       }
     }
+  }
+
+  // Hands a console text to its sink, then takes its storage back for the
+  // next line.
+  void relay(const ConsoleSink& sink, std::string text) {
+    RpcConsole::Message message{RpcConsole::Print{std::move(text)}};
+    sink(message);
+    line_ = std::move(*std::get<RpcConsole::Print>(message).s);
   }
 
   // Answers one peer request with exactly one Response line: the handler's
@@ -138,6 +151,7 @@ class ZelkRpcClient {
   ConsoleSink stdout_;
   ConsoleSink stderr_;
   const std::shared_ptr<Handler> currentServerMessageHandler_;
+  std::string line_;  // the line being handled; its storage serves the next one
 };
 
 }  // namespace zelk::rpc
