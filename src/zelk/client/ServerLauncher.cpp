@@ -144,6 +144,10 @@ std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks,
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
       fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json");
+      // A port left by an earlier daemon would lead the connect step to that
+      // daemon (perhaps still on its way out) instead of the one started now.
+      std::error_code ignored;
+      fs::remove(daemonDir / "socketPort", ignored);
       LaunchedServer server = startServer();
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());
