@@ -1,7 +1,11 @@
 #include "platform/Socket.hpp"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,8 +98,60 @@ std::vector<unsigned> listenerOwners(std::string_view table, int port) {
   return owners;
 }
 
+namespace {
+
+bool reachableFromLoopback(int family, const __be32* address) {
+  if (family == AF_INET) return address[0] == htonl(INADDR_LOOPBACK) || address[0] == 0;
+  bool zeroPrefix = address[0] == 0 && address[1] == 0;
+  bool mapped = zeroPrefix && address[2] == htonl(0xffff);
+  bool unmappedZero = zeroPrefix && address[2] == 0;
+  return (unmappedZero && (address[3] == 0 || address[3] == htonl(1))) ||
+         (mapped && (address[3] == htonl(INADDR_LOOPBACK) || address[3] == 0));
+}
+
+// Asks the kernel's socket diagnostics for the TCP listeners of one family on
+// `port`: only listening sockets are walked. False when the interface is not
+// available.
+bool askListeners(int family, int port, std::vector<unsigned>& owners) {
+  Descriptor fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = static_cast<__u8>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = 1u << TCP_LISTEN;
+  message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    return false;
+  alignas(nlmsghdr) char buffer[8192];
+  for (;;) {
+    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    int left = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_type == NLMSG_DONE) return true;
+      if (h->nlmsg_type == NLMSG_ERROR) return false;
+      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (ntohs(socket->id.idiag_sport) == port && reachableFromLoopback(family, socket->id.idiag_src))
+        owners.push_back(socket->idiag_uid);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<unsigned> loopbackListenerOwners(int port) {
   std::vector<unsigned> owners;
+  if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
+  owners.clear();
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     // Small reads: the kernel produces about as many rows as one read asks for.
     char buffer[1024];

@@ -40,7 +40,8 @@ class Socket {
 // table that listen on `port` on the loopback or the wildcard address. Only
 // the table's leading listening section is read.
 std::vector<unsigned> listenerOwners(std::string_view table, int port);
-// The same over this machine's tables, IPv4 and IPv6 together.
+// The same for this machine, IPv4 and IPv6 together: from the kernel's socket
+// diagnostics, which walk the listening sockets only, else from its tables.
 std::vector<unsigned> loopbackListenerOwners(int port);
 unsigned currentUserId();
 
