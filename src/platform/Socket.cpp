@@ -151,7 +151,11 @@ bool askListeners(int family, int port, std::vector<unsigned>& owners) {
 std::vector<unsigned> loopbackListenerOwners(int port) {
   std::vector<unsigned> owners;
   if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
-  owners.clear();
+  return tableListenerOwners(port);
+}
+
+std::vector<unsigned> tableListenerOwners(int port) {
+  std::vector<unsigned> owners;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     // Small reads: the kernel produces about as many rows as one read asks for.
     char buffer[1024];

@@ -54,6 +54,7 @@ TEST(Socket, ConnectsToALoopbackListenerThatThisUserOwns) {
   int port = ntohs(address.sin_port);
 
   EXPECT_THAT(loopbackListenerOwners(port), ElementsAre(currentUserId()));
+  EXPECT_THAT(tableListenerOwners(port), ElementsAre(currentUserId()));
   Socket socket = Socket::connectLoopback(port);
   EXPECT_EQ(socket.port(), port);
   EXPECT_GT(socket.localPort(), 0);
