@@ -34,6 +34,8 @@ std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusi
   return a;
 }
 
+constexpr int kMaxRounds = 1000;
+
 bool onClassPath(const std::string& scope) { return scope.empty() || scope == "compile" || scope == "runtime"; }
 
 VersionConstraint parseConstraint(const std::string& text, const Module& module, const std::string& requester) {
@@ -59,7 +61,10 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
     requests_[module].emplace(root.version, "the requested dependencies");
     roots_.push_back(add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, "", {}}));
   }
-  while (true) {
+  // Requests only accumulate, so the rounds settle; the bound guards against
+  // a graph that keeps moving a version back and forth.
+  for (int round = 0;; ++round) {
+    if (round == kMaxRounds) throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
     std::map<Module, std::string> before = chosen_;
     chooseVersions();
     fetchMissing();
