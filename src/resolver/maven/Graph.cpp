@@ -1,10 +1,8 @@
 #include "resolver/maven/Graph.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <set>
-#include <thread>
 
 #include "resolver/maven/Artifacts.hpp"
 
@@ -123,21 +121,13 @@ void Graph::fetchMissing() {
   if (missing.empty()) return;
   std::vector<std::shared_ptr<const Project>> results(missing.size());
   std::vector<std::exception_ptr> errors(missing.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < missing.size();) {
-      try {
-        results[i] = projects_.project(missing[i].first, missing[i].second);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
+  pool_.run(missing.size(), [&](size_t i) {
+    try {
+      results[i] = projects_.project(missing[i].first, missing[i].second);
+    } catch (...) {
+      errors[i] = std::current_exception();
     }
-  };
-  size_t threads = std::min<size_t>(missing.size(), static_cast<size_t>(std::max(1, parallelFetches_)));
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
   for (size_t i = 0; i < missing.size(); ++i) {
     if (errors[i]) std::rethrow_exception(errors[i]);
     loaded_[missing[i]] = results[i];
@@ -173,28 +163,28 @@ bool Graph::expand() {
 int Graph::overridesFor(int inherited, const Project& project) {
   if (project.dependencyManagement.empty()) return inherited;
   std::string key = std::to_string(inherited) + "|" + project.module.text() + ":" + project.version;
-  auto it = overridesIndex_.find(key);
-  if (it != overridesIndex_.end()) return it->second;
-  auto merged = std::make_shared<Overrides>(*overrides_[static_cast<size_t>(inherited)]);
-  for (const ProjectDependency& m : project.dependencyManagement) merged->emplace(m.key(), m);
-  overrides_.push_back(std::move(merged));
-  int index = static_cast<int>(overrides_.size() - 1);
-  overridesIndex_.emplace(key, index);
-  return index;
+  auto [it, inserted] = overridesIndex_.emplace(key, static_cast<int>(overrides_.size()));
+  if (inserted) overrides_.push_back({inherited, &project});
+  return it->second;
+}
+
+const ProjectDependency* Graph::overrideOf(int overrides, const std::string& key) const {
+  const ProjectDependency* found = nullptr;
+  for (int i = overrides; i > 0; i = overrides_[static_cast<size_t>(i)].parent)
+    if (const ProjectDependency* m = overrides_[static_cast<size_t>(i)].project->managed(key)) found = m;
+  return found;
 }
 
 std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& project) {
-  const Overrides& inherited = *overrides_[static_cast<size_t>(node.overrides)];
   int childOverrides = overridesFor(node.overrides, project);
   std::string requester = project.module.text() + ":" + project.version;
   std::vector<Node> children;
   for (ProjectDependency dep : project.dependencies) {
     if (!onClassPath(dep.scope) || dep.optional || excludes(node.exclusions, dep.module)) continue;
     // Management from above overrides what this POM declares.
-    auto managed = inherited.find(dep.key());
-    if (managed != inherited.end()) {
-      if (!managed->second.version.empty()) dep.version = managed->second.version;
-      dep.exclusions = unite(dep.exclusions, managed->second.exclusions);
+    if (const ProjectDependency* managed = overrideOf(node.overrides, dep.key())) {
+      if (!managed->version.empty()) dep.version = managed->version;
+      dep.exclusions = unite(dep.exclusions, managed->exclusions);
     }
     requests_[dep.module].emplace(dep.version, requester);
     parseConstraint(dep.version, dep.module, requester);

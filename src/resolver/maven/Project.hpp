@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "resolver/maven/Pom.hpp"
@@ -43,6 +44,12 @@ struct Project {
   std::string pomUrl;
   std::vector<ProjectDependency> dependencies;
   std::vector<ProjectDependency> dependencyManagement;  // one entry per key, the winning one
+  std::unordered_map<std::string, size_t> managementIndex;  // key -> entry
+
+  const ProjectDependency* managed(const std::string& key) const {
+    auto it = managementIndex.find(key);
+    return it == managementIndex.end() ? nullptr : &dependencyManagement[it->second];
+  }
   bool relocated = false;  // its one dependency is the relocation target
   // The files of a snapshot as its metadata lists them; empty otherwise.
   std::vector<Metadata::SnapshotVersion> snapshotVersions;

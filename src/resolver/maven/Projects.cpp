@@ -291,8 +291,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       addMissing(project->dependencyManagement, managedKeys, imported->dependencyManagement);
     }
   }
-  std::map<std::string, const ProjectDependency*> managed;
-  for (const ProjectDependency& m : project->dependencyManagement) managed[m.key()] = &m;
+  for (size_t i = 0; i < project->dependencyManagement.size(); ++i)
+    project->managementIndex.emplace(project->dependencyManagement[i].key(), i);
 
   if (pom.relocation) {
     const PomRelocation& r = *pom.relocation;
@@ -313,9 +313,9 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       addMissing(project->dependencies, keys, level);
     }
     for (ProjectDependency& dep : project->dependencies) {
-      auto it = managed.find(dep.key());
-      if (it == managed.end()) continue;
-      const ProjectDependency& m = *it->second;
+      const ProjectDependency* managed = project->managed(dep.key());
+      if (!managed) continue;
+      const ProjectDependency& m = *managed;
       if (dep.version.empty()) dep.version = m.version;
       if (dep.scope.empty()) dep.scope = m.scope;
       if (!dep.optional) dep.optional = m.optional;
