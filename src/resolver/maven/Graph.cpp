@@ -22,12 +22,13 @@ bool excludes(const std::vector<Exclusion>& exclusions, const Module& module) {
   });
 }
 
+bool exclusionLess(const Exclusion& x, const Exclusion& y) {
+  return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
+}
+
 std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusion>& b) {
   a.insert(a.end(), b.begin(), b.end());
-  auto less = [](const Exclusion& x, const Exclusion& y) {
-    return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
-  };
-  std::sort(a.begin(), a.end(), less);
+  std::sort(a.begin(), a.end(), exclusionLess);
   a.erase(std::unique(a.begin(), a.end()), a.end());
   return a;
 }
@@ -68,6 +69,11 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
     fetchMissing();
     bool grew = expand();
     if (!grew && before == chosen_) break;
+  }
+  for (int index : classPathOrder()) {
+    const Module& module = nodes_[static_cast<size_t>(index)].module;
+    auto failure = failed_.find({module, chosen_.at(module)});
+    if (failure != failed_.end()) std::rethrow_exception(failure->second);
   }
 }
 
@@ -117,7 +123,7 @@ std::string Graph::relocatedVersion(const Module& module, std::string version) c
 void Graph::fetchMissing() {
   std::vector<std::pair<Module, std::string>> missing;
   for (const auto& [module, version] : chosen_)
-    if (!loaded_.count({module, version})) missing.emplace_back(module, version);
+    if (!loaded_.count({module, version}) && !failed_.count({module, version})) missing.emplace_back(module, version);
   if (missing.empty()) return;
   std::vector<std::shared_ptr<const Project>> results(missing.size());
   std::vector<std::exception_ptr> errors(missing.size());
@@ -129,7 +135,11 @@ void Graph::fetchMissing() {
     }
   });
   for (size_t i = 0; i < missing.size(); ++i) {
-    if (errors[i]) std::rethrow_exception(errors[i]);
+    if (errors[i]) {
+      // Only fatal if the version is still wanted once the graph settles.
+      failed_.emplace(missing[i], errors[i]);
+      continue;
+    }
     loaded_[missing[i]] = results[i];
     const Project& project = *results[i];
     if (project.relocated && project.dependencies.front().module == project.module &&
@@ -147,7 +157,8 @@ bool Graph::expand() {
   for (size_t i = 0; i < known; ++i) {
     const std::string& version = chosen_.at(nodes_[i].module);
     if (nodes_[i].expandedAt == version) continue;
-    std::vector<Node> children = childrenOf(nodes_[i], projectOf(nodes_[i].module));
+    std::vector<Node> children;
+    if (loaded_.count({nodes_[i].module, version})) children = childrenOf(nodes_[i], projectOf(nodes_[i].module));
     std::vector<int> indices;
     for (Node& child : children) {
       size_t count = nodes_.size();
@@ -207,10 +218,7 @@ std::vector<int> Graph::classPathOrder() const {
     std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides);
     std::vector<const std::vector<Exclusion>*>& earlier = seen[key];
     bool covered = std::any_of(earlier.begin(), earlier.end(), [&](const std::vector<Exclusion>* e) {
-      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(),
-                           [](const Exclusion& x, const Exclusion& y) {
-                             return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
-                           });
+      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(), exclusionLess);
     });
     if (covered) continue;
     earlier.push_back(&node.exclusions);

@@ -61,6 +61,7 @@ class Graph {
   std::map<Module, std::map<std::string, std::string>> requests_;  // constraint text -> the POM asking
   std::map<Module, std::string> chosen_;
   std::map<std::pair<Module, std::string>, std::shared_ptr<const Project>> loaded_;
+  std::map<std::pair<Module, std::string>, std::exception_ptr> failed_;
   std::vector<Overrides> overrides_{{-1, nullptr}};
   std::map<std::string, int> overridesIndex_;
   std::map<std::pair<Module, std::string>, std::string> picked_;

@@ -81,6 +81,16 @@ TEST_F(ResolveTest, TheHighestRequestedVersionWinsWhateverItsDepth) {
             (std::vector<std::string>{"a-1.jar", "lib-1.2.jar", "b-1.jar", "c-1.jar"}));
 }
 
+TEST_F(ResolveTest, AMissingVersionThatLosesDoesNotMatter) {
+  jar("org.x:a:1", deps({"org.x:lib:1.0", "org.x:b:1"}));
+  jar("org.x:b:1", deps({"org.x:lib:2.0"}));
+  jar("org.x:lib:2.0");  // lib 1.0 is nowhere
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "lib-2.0.jar", "b-1.jar"}));
+  jar("org.x:c:1", deps({"org.x:b:1", "org.x:gone:1", "org.x:gone-too:1"}));
+  EXPECT_EQ(failure({root("org.x:c:1")}),
+            "Error downloading org.x:gone:1\n  not found: " + repo.root() + "/org/x/gone/1/gone-1.pom");
+}
+
 TEST_F(ResolveTest, RangesPickTheHighestListedVersionThatExists) {
   jar("org.x:a:1", deps({"org.x:lib:[1.0,2.0)"}));
   repo.metadata("org.x:lib", {"0.9", "1.0", "1.5", "1.9", "2.0"});
