@@ -56,8 +56,12 @@ struct Project {
   std::string snapshotFileVersion;  // the version in file names when no entry matches
 };
 
-// Paths inside a repository.
+// Paths inside a repository. Names come from POMs and metadata, which any
+// repository may serve: one that could leave its folder ("/", "\\", "..")
+// is a ResolutionError.
 std::string moduleDirectory(const Module& module);
 std::string versionDirectory(const Module& module, const std::string& version);
+// `name` as one segment of a path; `what` says where it comes from.
+const std::string& safeName(const std::string& name, const std::string& what);
 
 }  // namespace resolver::maven

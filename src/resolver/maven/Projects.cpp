@@ -13,14 +13,22 @@ std::string managementKey(const std::string& groupId, const std::string& artifac
   return groupId + ":" + artifactId + ":" + (type.empty() ? "jar" : type) + ":" + classifier;
 }
 
+const std::string& safeName(const std::string& name, const std::string& what) {
+  bool unsafe = name == "." || name == ".." || std::any_of(name.begin(), name.end(), [](char c) {
+                  return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                });
+  if (unsafe) throw ResolutionError("Invalid name '" + name + "' in " + what);
+  return name;
+}
+
 std::string moduleDirectory(const Module& module) {
-  std::string group = module.groupId;
+  std::string group = safeName(module.groupId, module.text());
   std::replace(group.begin(), group.end(), '.', '/');
-  return group + "/" + module.artifactId;
+  return group + "/" + safeName(module.artifactId, module.text());
 }
 
 std::string versionDirectory(const Module& module, const std::string& version) {
-  return moduleDirectory(module) + "/" + baseVersion(version);
+  return moduleDirectory(module) + "/" + safeName(baseVersion(version), module.text() + ":" + version);
 }
 
 namespace {
@@ -122,7 +130,7 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
     };
     std::string value = valueFor("pom");
     if (value.empty()) value = f.snapshotFileVersion;
-    path = dir + "/" + module.artifactId + "-" + value + ".pom";
+    path = dir + "/" + module.artifactId + "-" + safeName(value, repository + "/" + metadataPath) + ".pom";
     text = fetchText(repository, path, true, failures);
   }
   if (!text) return std::nullopt;

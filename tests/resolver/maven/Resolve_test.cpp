@@ -379,6 +379,26 @@ TEST_F(ResolveTest, SnapshotsUseTheFileNamesTheirMetadataGives) {
   EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false}));
 }
 
+TEST_F(ResolveTest, NamesThatWouldLeaveTheRepositoryAreRefused) {
+  struct Case {
+    std::string dependency, error;
+  };
+  const std::vector<Case> cases = {
+      {dep("org.x:lib:../../../etc"), "Invalid name '../../../etc' in org.x:lib:../../../etc"},
+      {dep("org.x:..:1"), "Invalid name '..' in org.x:.."},
+      {dep("org.x:a\\b:1"), "Invalid name 'a\\b' in org.x:a\\b"},
+      {dep("org/x:lib:1"), "Invalid name 'org/x' in org/x:lib"},
+      {dep("org.x:lib:1", "<classifier>../../../../secret</classifier>"),
+       "Invalid name '../../../../secret' in org.x:lib:1 (" + repo.root() + "/org/x/lib/1/lib-1.pom)"},
+  };
+  jar("org.x:lib:1");
+  for (const Case& c : cases) {
+    jar("org.x:a:1", deps({c.dependency}));
+    EXPECT_EQ(failure({root("org.x:a:1")}), c.error) << c.dependency;
+  }
+  for (const std::string& url : source.requests()) EXPECT_EQ(url.find(".."), std::string::npos) << url;
+}
+
 TEST_F(ResolveTest, MalformedFilesAreNamed) {
   repo.file("org/x/bad/1/bad-1.pom", "<project>\n<groupId>org.x</groupId>\n<oops></project>");
   EXPECT_EQ(failure({root("org.x:bad:1")}),
