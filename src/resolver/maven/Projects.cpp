@@ -33,6 +33,11 @@ std::string versionDirectory(const Module& module, const std::string& version) {
 
 namespace {
 
+// Real POMs have a few parents and import BOMs a few levels deep; the bounds
+// stop a repository that makes up new ones without end.
+constexpr size_t kMaxParents = 64;
+constexpr size_t kMaxImportDepth = 64;
+
 std::string coordinates(const Module& module, const std::string& version) { return module.text() + ":" + version; }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
@@ -199,6 +204,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   std::vector<std::string> chainNames{self};
   while (const std::optional<PomParent>& parent = chain.back()->pom.parent) {
     if (parent->version.empty()) throw ResolutionError("No parent version found in " + chain.back()->url);
+    if (chain.size() == kMaxParents)
+      throw ResolutionError(self + " has more than " + std::to_string(kMaxParents) + " parents");
     Module parentModule{parent->groupId, parent->artifactId};
     std::string name = coordinates(parentModule, parent->version);
     if (std::find(chainNames.begin(), chainNames.end(), name) != chainNames.end()) {
@@ -288,6 +295,9 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
     addMissing(project->dependencyManagement, managedKeys, own);
     for (const ProjectDependency& bom : imports) {
       std::string name = coordinates(bom.module, bom.version);
+      if (importChain.size() == kMaxImportDepth)
+        throw ResolutionError("The BOM imports of " + importChain.front() + " nest more than " +
+                              std::to_string(kMaxImportDepth) + " deep");
       importChain.push_back(self);
       if (std::find(importChain.begin(), importChain.end(), name) != importChain.end()) {
         std::string text;

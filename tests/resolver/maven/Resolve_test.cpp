@@ -399,6 +399,21 @@ TEST_F(ResolveTest, NamesThatWouldLeaveTheRepositoryAreRefused) {
   for (const std::string& url : source.requests()) EXPECT_EQ(url.find(".."), std::string::npos) << url;
 }
 
+TEST_F(ResolveTest, EndlessChainsStopWithAnError) {
+  // Each POM names a new parent, a new BOM or a new property.
+  std::string properties = "<properties>";
+  for (int i = 0; i < 200; ++i) {
+    repo.pom("org.p:p" + std::to_string(i) + ":1", parentOf("org.p:p" + std::to_string(i + 1) + ":1"));
+    repo.pom("org.b:b" + std::to_string(i) + ":1",
+             managed({dep("org.b:b" + std::to_string(i + 1) + ":1", "<type>pom</type><scope>import</scope>")}));
+    properties += "<p" + std::to_string(i) + ">${p" + std::to_string(i + 1) + "}</p" + std::to_string(i) + ">";
+  }
+  jar("org.x:props:1", properties + "<p200>1</p200></properties>" + deps({"org.x:lib:${p0}"}));
+  EXPECT_EQ(failure({root("org.p:p0:1")}), "org.p:p0:1 has more than 64 parents");
+  EXPECT_EQ(failure({root("org.b:b0:1")}), "The BOM imports of org.b:b0:1 nest more than 64 deep");
+  EXPECT_EQ(failure({root("org.x:props:1")}), "The properties of org.x:props:1 nest more than 100 deep, at p100");
+}
+
 TEST_F(ResolveTest, MalformedFilesAreNamed) {
   repo.file("org/x/bad/1/bad-1.pom", "<project>\n<groupId>org.x</groupId>\n<oops></project>");
   EXPECT_EQ(failure({root("org.x:bad:1")}),
