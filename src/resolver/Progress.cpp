@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,14 @@ class RefreshingLogger : public ProgressLogger {
     active_.erase(it);
     onDone(url, entry, success);
   }
+  void checking(const std::string& url) override {
+    std::lock_guard lock(mutex_);
+    onCheck(url, std::nullopt);
+  }
+  void checked(const std::string& url, bool success) override {
+    std::lock_guard lock(mutex_);
+    onCheck(url, success);
+  }
   void stop() override {
     {
       std::lock_guard lock(mutex_);
@@ -101,6 +110,8 @@ class RefreshingLogger : public ProgressLogger {
   virtual void onDone(const std::string& url, const Entry& entry, bool success) = 0;
   virtual void onTick() = 0;
   virtual void onStop() {}
+  // An update check started (no outcome yet) or ended.
+  virtual void onCheck(const std::string& url, std::optional<bool> outcome) { (void)url, (void)outcome; }
 
   std::ostream& out_;
   std::map<std::string, Entry> active_;
@@ -213,6 +224,11 @@ class PlainLogger final : public RefreshingLogger {
   }
   void onDone(const std::string& url, const Entry&, bool success) override {
     out_ << (success ? "Downloaded " : "Failed to download ") << url << "\n" << std::flush;
+    lastMessage_ = Clock::now();
+  }
+  void onCheck(const std::string& url, std::optional<bool> outcome) override {
+    const char* verb = !outcome ? "Checking " : *outcome ? "Checked " : "Failed to check ";
+    out_ << verb << url << "\n" << std::flush;
     lastMessage_ = Clock::now();
   }
   void onTick() override {

@@ -208,6 +208,14 @@ TEST_F(FileCacheTest, ChangingFilesAreCheckedOnceTheirTimeToLiveEnds) {
   auto expired = cache();
   // The server gives no Last-Modified, so the check must download again.
   EXPECT_EQ(read(path(expired.file(remote(url, true)))), "v2");
+  // With a Last-Modified no newer than the cached copy, the check only touches its marker.
+  server.route("/snap/maven-metadata.xml", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Last-Modified", "Tue, 01 Jan 2019 00:00:00 GMT");
+    res.set_content("v3", "application/xml");
+  });
+  EXPECT_EQ(read(path(expired.file(remote(url, true)))), "v2");
+  auto log = server.requestLog();
+  EXPECT_EQ(log.back(), "HEAD /snap/maven-metadata.xml");
   // A file that does not change is never checked.
   std::string fixed = publish("rel/a.jar", "r1");
   ASSERT_EQ(read(path(expired.file(remote(fixed)))), "r1");

@@ -40,6 +40,13 @@ TEST_F(FileCacheTest, PlainProgressLinesAndNothingWhenEverythingIsCached) {
   quiet->stop();
   EXPECT_EQ(again.str(), "");
 
+  std::ostringstream checking;
+  std::shared_ptr<ProgressLogger> checks = plainLogger(checking);
+  settings.ttl = std::chrono::seconds(0);
+  FileCache expired(settings, checks);
+  expired.file(remote(a, true));
+  EXPECT_THAT(checking.str(), HasSubstr("Checking " + a + "\nChecked " + a + "\n"));
+
   std::ostringstream failing;
   std::shared_ptr<ProgressLogger> failures = plainLogger(failing);
   FileCache missing(settings, failures);
