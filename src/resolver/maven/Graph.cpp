@@ -33,7 +33,7 @@ std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusi
   return a;
 }
 
-constexpr int kMaxRounds = 1000;
+constexpr int kMaxRounds = 200;
 
 bool onClassPath(const std::string& scope) { return scope.empty() || scope == "compile" || scope == "runtime"; }
 
@@ -54,21 +54,26 @@ int Graph::add(Node node) {
 }
 
 void Graph::resolve(const std::vector<Dependency>& roots) {
+  const std::string requester = "the requested dependencies";
   for (const Dependency& root : roots) {
     Module module{root.groupId, root.artifactId};
-    parseConstraint(root.version, module, "the requested dependencies");
-    requests_[module].emplace(root.version, "the requested dependencies");
-    roots_.push_back(add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, "", {}}));
+    parseConstraint(root.version, module, requester);
+    roots_.push_back(
+        add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}}));
   }
-  // Requests only accumulate, so the rounds settle; the bound guards against
-  // a graph that keeps moving a version back and forth.
+  // A round settles the versions the reachable nodes ask for, fetches their
+  // POMs and takes in the dependencies they declare; the graph is complete
+  // when a round changes nothing. Versions may in theory move back and forth
+  // for ever: the bound turns that into an error.
   for (int round = 0;; ++round) {
     if (round == kMaxRounds) throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
+    std::vector<int> live = reachable();
+    collectRequests(live);
     std::map<Module, std::string> before = chosen_;
     chooseVersions();
     fetchMissing();
-    bool grew = expand();
-    if (!grew && before == chosen_) break;
+    bool changed = expand(live);
+    if (!changed && before == chosen_) break;
   }
   for (int index : classPathOrder()) {
     const Module& module = nodes_[static_cast<size_t>(index)].module;
@@ -77,7 +82,29 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
   }
 }
 
+std::vector<int> Graph::reachable() const {
+  std::vector<bool> seen(nodes_.size(), false);
+  std::vector<int> order(roots_.begin(), roots_.end());
+  for (int r : roots_) seen[static_cast<size_t>(r)] = true;
+  for (size_t i = 0; i < order.size(); ++i)
+    for (int child : nodes_[static_cast<size_t>(order[i])].children)
+      if (!seen[static_cast<size_t>(child)]) {
+        seen[static_cast<size_t>(child)] = true;
+        order.push_back(child);
+      }
+  return order;
+}
+
+void Graph::collectRequests(const std::vector<int>& live) {
+  requests_.clear();
+  for (int index : live) {
+    const Node& node = nodes_[static_cast<size_t>(index)];
+    requests_[node.module].emplace(node.constraint, node.requester);
+  }
+}
+
 void Graph::chooseVersions() {
+  chosen_.clear();
   for (const auto& [module, requests] : requests_) {
     std::vector<VersionConstraint> constraints;
     std::optional<VersionConstraint> latest;
@@ -150,25 +177,22 @@ void Graph::fetchMissing() {
 
 const Project& Graph::projectOf(const Module& module) const { return *loaded_.at({module, chosen_.at(module)}); }
 
-bool Graph::expand() {
-  bool grew = false;
-  // Nodes added here wait for the next round, which picks their versions.
-  size_t known = nodes_.size();
-  for (size_t i = 0; i < known; ++i) {
-    const std::string& version = chosen_.at(nodes_[i].module);
-    if (nodes_[i].expandedAt == version) continue;
+bool Graph::expand(const std::vector<int>& live) {
+  bool changed = false;
+  for (int index : live) {
+    Node& node = nodes_[static_cast<size_t>(index)];
+    const std::string& version = chosen_.at(node.module);
+    if (node.expandedAt == version) continue;
+    changed = true;
     std::vector<Node> children;
-    if (loaded_.count({nodes_[i].module, version})) children = childrenOf(nodes_[i], projectOf(nodes_[i].module));
+    if (loaded_.count({node.module, version})) children = childrenOf(node, projectOf(node.module));
     std::vector<int> indices;
-    for (Node& child : children) {
-      size_t count = nodes_.size();
-      indices.push_back(add(std::move(child)));
-      grew = grew || nodes_.size() != count;
-    }
-    nodes_[i].expandedAt = version;
-    nodes_[i].children = std::move(indices);
+    for (Node& child : children) indices.push_back(add(std::move(child)));
+    // add() may have moved the nodes.
+    nodes_[static_cast<size_t>(index)].expandedAt = version;
+    nodes_[static_cast<size_t>(index)].children = std::move(indices);
   }
-  return grew;
+  return changed;
 }
 
 int Graph::overridesFor(int inherited, const Project& project) {
@@ -197,10 +221,9 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
       if (!managed->version.empty()) dep.version = managed->version;
       dep.exclusions = unite(dep.exclusions, managed->exclusions);
     }
-    requests_[dep.module].emplace(dep.version, requester);
     parseConstraint(dep.version, dep.module, requester);
     children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
-                        childOverrides, "", {}});
+                        childOverrides, requester, "", {}});
   }
   return children;
 }

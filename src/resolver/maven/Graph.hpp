@@ -13,9 +13,11 @@
 namespace resolver::maven {
 
 // The dependency graph of a resolution, grown to its fixed point: every
-// module at one version (the highest that all requests allow), and every
-// path through the graph with the exclusions and the inherited dependency
-// management met on the way.
+// module at one version (the highest that the requests of the graph allow),
+// and every path through the graph with the exclusions and the inherited
+// dependency management met on the way. Each round takes the requests of the
+// nodes still reachable from the roots, so a version that lost leaves no
+// trace of its own dependencies.
 class Graph {
  public:
   Graph(Projects& projects, int parallelFetches)
@@ -38,15 +40,18 @@ class Graph {
     std::string type, classifier;
     std::vector<Exclusion> exclusions;  // sorted
     int overrides = 0;                  // management inherited from the nodes above
+    std::string requester;              // the project that first asked for it
     std::string expandedAt;             // the version its children were taken from
     std::vector<int> children;
   };
 
   int add(Node node);
+  std::vector<int> reachable() const;
+  void collectRequests(const std::vector<int>& live);
   void chooseVersions();
   std::string relocatedVersion(const Module& module, std::string version) const;
   void fetchMissing();
-  bool expand();
+  bool expand(const std::vector<int>& live);
   std::vector<Node> childrenOf(const Node& node, const Project& project);
   int overridesFor(int inherited, const Project& project);
   const ProjectDependency* overrideOf(int overrides, const std::string& key) const;

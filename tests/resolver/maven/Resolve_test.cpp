@@ -81,6 +81,23 @@ TEST_F(ResolveTest, TheHighestRequestedVersionWinsWhateverItsDepth) {
             (std::vector<std::string>{"a-1.jar", "lib-1.2.jar", "b-1.jar", "c-1.jar"}));
 }
 
+TEST_F(ResolveTest, AVersionThatLosesTakesItsDependenciesAlong) {
+  jar("org.x:a:1", deps({"org.x:x:1", "org.x:y:1", "org.x:z:3"}));
+  jar("org.x:y:1", deps({"org.x:x:2"}));
+  jar("org.x:x:1", deps({"org.x:z:5", "org.x:only-old:1"}));
+  jar("org.x:x:2");
+  for (const char* m : {"org.x:z:3", "org.x:z:5", "org.x:only-old:1"}) jar(m);
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "x-2.jar", "y-1.jar", "z-3.jar"}));
+
+  // b 1 leads to b 2 through c, and b 2 no longer leads to c: no version of b
+  // is ever consistent.
+  jar("org.x:root:1", deps({"org.x:b:1"}));
+  jar("org.x:b:1", deps({"org.x:c:1"}));
+  jar("org.x:c:1", deps({"org.x:b:2"}));
+  jar("org.x:b:2");
+  EXPECT_EQ(failure({root("org.x:root:1")}), "Resolution did not settle after 200 rounds");
+}
+
 TEST_F(ResolveTest, AMissingVersionThatLosesDoesNotMatter) {
   jar("org.x:a:1", deps({"org.x:lib:1.0", "org.x:b:1"}));
   jar("org.x:b:1", deps({"org.x:lib:2.0"}));
