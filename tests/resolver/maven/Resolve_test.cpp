@@ -4,6 +4,7 @@
 
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
+#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::maven {
 namespace {
@@ -336,6 +337,14 @@ TEST_F(ResolveTest, PropertiesFromTheSystemAndTheEnvironment) {
 
   jar("org.x:b:1", "<properties><p>${q}</p><q>${p}</q></properties>" + deps({"org.x:lib:${p}"}));
   EXPECT_EQ(failure({root("org.x:b:1")}), "Cycle in the properties of org.x:b:1: p -> q -> p");
+}
+
+TEST_F(ResolveTest, ByDefaultTheProcessSystemPropertiesCount) {
+  jar("org.x:a:1", deps({"org.x:lib:${zelk.test.lib.version}"}));
+  jar("org.x:lib:8");
+  zelk::lang::SystemProperties::set("zelk.test.lib.version", "8");
+  EXPECT_EQ(files({root("org.x:a:1")}, Params{}), (std::vector<std::string>{"a-1.jar", "lib-8.jar"}));
+  zelk::lang::SystemProperties::remove("zelk.test.lib.version");
 }
 
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
