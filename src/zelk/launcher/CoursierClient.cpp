@@ -7,6 +7,7 @@
 #include "resolver/CacheSettings.hpp"
 #include "resolver/DefaultRepositories.hpp"
 #include "resolver/Fetch.hpp"
+#include "resolver/Mirrors.hpp"
 #include "resolver/Progress.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/constants/BuildInfo.hpp"
@@ -83,6 +84,7 @@ std::vector<fs::path> resolveClassPath(const std::string& version, const std::ve
   std::vector<resolver::Repository> repositories = api::daemon::get(configured);
   auto defaults = resolver::defaultRepositories(env, std::cerr);
   repositories.insert(repositories.end(), defaults.begin(), defaults.end());
+  repositories = resolver::applyMirrors(repositories, resolver::loadMirrors(env));
   resolver::maven::Dependency engine{"com.vundrel", "zelk-runner-daemon_3", version, "", "", {}};
   std::vector<fs::path> files;
   try {
