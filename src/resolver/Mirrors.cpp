@@ -7,7 +7,6 @@
 
 #include "resolver/CacheSettings.hpp"
 #include "zelk/internal/Properties.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
@@ -28,11 +27,6 @@ std::vector<std::string> splitSources(const std::string& text) {
     out.push_back(withoutTrailingSlash(item.substr(first, item.find_last_not_of(" \t") - first + 1)));
   }
   return out;
-}
-
-std::optional<std::string> setting(const platform::Environment& env, const char* var, const char* property) {
-  if (auto it = env.find(var); it != env.end()) return it->second;
-  return zelk::lang::SystemProperties::get(property);
 }
 
 std::vector<Mirror> readMirrorFile(const std::filesystem::path& file) {
@@ -83,7 +77,7 @@ std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
 
 std::vector<Mirror> loadMirrors(const platform::Environment& env) {
   std::vector<Mirror> mirrors;
-  if (auto file = setting(env, "COURSIER_MIRRORS", "coursier.mirrors")) {
+  if (auto file = resolverSetting(env, "COURSIER_MIRRORS", "coursier.mirrors")) {
     mirrors = readMirrorFile(*file);
   } else {
     for (const auto& dir : configDirectories(env)) {
@@ -91,7 +85,7 @@ std::vector<Mirror> loadMirrors(const platform::Environment& env) {
       mirrors.insert(mirrors.end(), more.begin(), more.end());
     }
   }
-  if (auto extra = setting(env, "COURSIER_EXTRA_MIRRORS", "coursier.mirrors.extra")) {
+  if (auto extra = resolverSetting(env, "COURSIER_EXTRA_MIRRORS", "coursier.mirrors.extra")) {
     auto more = readMirrorFile(*extra);
     mirrors.insert(mirrors.end(), more.begin(), more.end());
   }
