@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/Terminal.hpp"
-#include "platform/TerminalInfo.hpp"
 
 namespace resolver {
 

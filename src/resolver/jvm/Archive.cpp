@@ -108,6 +108,10 @@ bool placeEntry(archive_entry* entry, const fs::path& archive, const fs::path& d
   std::optional<std::vector<std::string>> segments = insideSegments(name);
   if (!segments) refuse(archive, "entry '" + name + "' lies outside the destination");
   if (segments->empty()) return false;
+  // A JVM holds files, folders and links; device nodes and pipes have no place in one.
+  mode_t type = archive_entry_filetype(entry);
+  if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK && !archive_entry_hardlink(entry))
+    refuse(archive, "entry '" + name + "' is neither a file, a folder nor a link");
   archive_entry_set_pathname(entry, joined(destination, *segments).c_str());
 
   if (const char* symlink = archive_entry_symlink(entry)) {

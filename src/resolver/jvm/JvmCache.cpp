@@ -8,36 +8,27 @@ namespace resolver::jvm {
 
 namespace fs = std::filesystem;
 
-IndexMatches JvmCache::matchesOf(const std::string& id, std::optional<std::string>& archiveUrl) const {
+std::vector<JvmCache::Archive> JvmCache::candidates(const std::string& id) const {
   JvmRequest request = parseJvmId(id, defaultJdkName(os_, arch_));
-  if (request.archiveUrl) {
-    archiveUrl = request.archiveUrl;
-    return {};
-  }
+  if (request.archiveUrl) return {{*request.archiveUrl, ""}};
   IndexMatches matches = index_.lookup(request.name, request.version, os_, arch_);
   if (!matches.error.empty()) throw JvmNotFoundInIndex("JVM " + id + " not found in index: " + matches.error);
-  return matches;
+  std::vector<Archive> archives;
+  for (auto it = matches.entries.rbegin(); it != matches.entries.rend(); ++it)
+    archives.push_back({it->url, it->archiveType});
+  return archives;
 }
 
 std::optional<fs::path> JvmCache::getIfInstalled(const std::string& id) const {
-  std::optional<std::string> archiveUrl;
-  IndexMatches matches = matchesOf(id, archiveUrl);
-  if (archiveUrl) {
-    if (auto folder = archives_.getIfExists(*archiveUrl)) return javaHomeIn(*folder, os_, *archiveUrl);
-    return std::nullopt;
-  }
-  for (auto it = matches.entries.rbegin(); it != matches.entries.rend(); ++it)
-    if (auto folder = archives_.getIfExists(it->url)) return javaHomeIn(*folder, os_, it->url);
+  for (const Archive& archive : candidates(id))
+    if (auto folder = archives_.getIfExists(archive.url)) return javaHomeIn(*folder, os_, archive.url);
   return std::nullopt;
 }
 
 fs::path JvmCache::get(const std::string& id) {
   if (auto installed = getIfInstalled(id)) return *installed;
-  std::optional<std::string> archiveUrl;
-  IndexMatches matches = matchesOf(id, archiveUrl);
-  if (archiveUrl) return javaHomeIn(archives_.get(*archiveUrl, ""), os_, *archiveUrl);
-  const JvmIndexEntry& highest = matches.entries.back();
-  return javaHomeIn(archives_.get(highest.url, highest.archiveType), os_, highest.url);
+  Archive highest = candidates(id).front();
+  return javaHomeIn(archives_.get(highest.url, highest.indexType), os_, highest.url);
 }
 
 }  // namespace resolver::jvm

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "resolver/jvm/ArchiveCache.hpp"
 #include "resolver/jvm/JvmIndex.hpp"
@@ -25,7 +26,12 @@ class JvmCache {
   std::filesystem::path get(const std::string& id);
 
  private:
-  IndexMatches matchesOf(const std::string& id, std::optional<std::string>& archiveUrl) const;
+  struct Archive {
+    std::string url;
+    std::string indexType;  // empty for an archive named by URL
+  };
+  // The archives the id stands for, the highest version first.
+  std::vector<Archive> candidates(const std::string& id) const;
 
   ArchiveCache& archives_;
   JvmIndex index_;

@@ -4,7 +4,7 @@
 
 #include "json/Value.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
-#include "resolver/jvm/Version.hpp"
+#include "resolver/maven/VersionConstraint.hpp"
 
 namespace resolver::jvm {
 
@@ -50,20 +50,16 @@ bool isArchiveType(const std::string& t) {
   return std::any_of(std::begin(types), std::end(types), [&](const char* k) { return t == k; });
 }
 
-bool isLatest(const std::string& v) { return v.starts_with("latest."); }
+using maven::Version;
+using maven::VersionConstraint;
 
-// The range a requested version stands for, or absent when it is not valid.
-std::optional<VersionInterval> rangeOf(const std::string& wanted) {
-  if (wanted.empty()) return VersionInterval::all();
-  if (wanted.front() == '[' || wanted.front() == '(') return VersionInterval::parse(wanted);
-  if (wanted.find_first_of("[](), \t") != std::string::npos) return std::nullopt;
-  std::string base = wanted;
-  if (base.ends_with("+")) {
-    base.pop_back();
-    if (base.ends_with(".") || base.ends_with("-")) base.pop_back();
-  }
-  if (base.empty()) return std::nullopt;
-  return VersionInterval::prefix(base);
+// The versions a request stands for: a range ("[21,22)", "21+"), or a version
+// as a prefix ("21" means 21 and every 21.x). Absent when it is neither.
+std::optional<maven::VersionInterval> rangeOf(const std::string& wanted) {
+  std::optional<VersionConstraint> constraint = VersionConstraint::parse(wanted);
+  if (constraint && !constraint->preferred.empty()) constraint = VersionConstraint::parse(wanted + "+");
+  if (!constraint || constraint->latest) return std::nullopt;
+  return constraint->interval;
 }
 
 }  // namespace
@@ -103,18 +99,20 @@ IndexMatches JvmIndex::lookup(const std::string& name, const std::string& versio
   // Some distributions write Java 8 and later as 1.8, 1.21, ...: ask them for 1.<version>.
   bool onePrefixed = !versions.empty() && std::all_of(versions.begin(), versions.end(),
                                                       [](const auto& kv) { return kv.first.starts_with("1."); });
+  // Ranges ("[1,)", what a bare name asks for) and latest.* cover those as they are.
   std::string wanted = version;
   bool isRange = !version.empty() && (version.front() == '[' || version.front() == '(');
-  if (onePrefixed && !isRange && !version.starts_with("1.") && version != "1" && version != "1+")
+  bool isLatest = version.starts_with("latest.");
+  if (onePrefixed && !isRange && !isLatest && !version.starts_with("1.") && version != "1" && version != "1+")
     wanted = "1." + version;
 
   std::vector<std::pair<std::string, std::string>> chosen;
   if (auto exact = versions.find(wanted); exact != versions.end()) {
     chosen.emplace_back(*exact);
-  } else if (isLatest(wanted)) {
+  } else if (isLatest) {
     chosen.assign(versions.begin(), versions.end());
   } else {
-    std::optional<VersionInterval> range = rangeOf(wanted);
+    std::optional<maven::VersionInterval> range = rangeOf(wanted);
     if (!range) return {{}, "Invalid version constraint '" + version + "'"};
     for (const auto& kv : versions)
       if (range->contains(Version(kv.first))) chosen.emplace_back(kv);

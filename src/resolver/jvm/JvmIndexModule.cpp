@@ -1,6 +1,6 @@
 #include "resolver/jvm/JvmIndexModule.hpp"
 
-#include "resolver/FetchError.hpp"
+#include "resolver/Fetch.hpp"
 #include "resolver/jvm/Archive.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 
@@ -20,21 +20,11 @@ JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os
 JvmIndex loadJvmIndex(FileCache& files, const std::vector<Repository>& repositories, const std::string& os,
                       const std::string& arch, const std::string& version) {
   JvmIndexModule module = jvmIndexModule(os, arch, version);
-  std::string orgPath = module.organization;
-  for (char& c : orgPath)
-    if (c == '.') c = '/';
-  std::string path = orgPath + "/" + module.name + "/" + version + "/" + module.name + "-" + version + ".jar";
-  std::string tried;
-  for (const Repository& repository : repositories) {
-    const auto* maven = std::get_if<MavenRepository>(&repository);
-    if (!maven) continue;
-    FileResult jar = files.file(Artifact{maven->root + "/" + path, false, maven->authentication, true});
-    if (const auto* file = std::get_if<std::filesystem::path>(&jar)) return readJvmIndexJar(*file, os, arch);
-    const ArtifactError& error = std::get<ArtifactError>(jar);
-    if (!error.notFound()) throw FetchError(error.message);
-    tried += "\n  " + error.message;
-  }
-  throw FetchError("Error downloading " + module.organization + ":" + module.name + ":" + version + tried);
+  maven::Dependency dependency{module.organization, module.name, module.version, "", "", {}};
+  std::vector<std::filesystem::path> jars = fetchClassPath(files, repositories, {dependency});
+  if (jars.empty())
+    throw FetchError("No file found for " + module.organization + ":" + module.name + ":" + module.version);
+  return readJvmIndexJar(jars.front(), os, arch);
 }
 
 }  // namespace resolver::jvm

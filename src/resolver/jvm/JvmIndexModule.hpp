@@ -25,9 +25,11 @@ JvmIndexModule jvmIndexModule(const std::string& os, const std::string& arch, co
 // with a MalformedJvmIndex when the jar holds neither.
 JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os, const std::string& arch);
 
-// The index of `version` for the system and processor, read from the module's
-// jar in the first of the Maven repositories that has it. Fails with a
-// FetchError naming the module and the URLs tried when none has it.
+// The index of `version` (a version, a range or "latest.release") for the
+// system and processor, read from the jar of the module resolved against the
+// repositories. Fails with a maven::ResolutionError naming the module and the
+// URLs tried when no repository has it, with a FetchError when it cannot be
+// downloaded.
 JvmIndex loadJvmIndex(FileCache& files, const std::vector<Repository>& repositories, const std::string& os,
                       const std::string& arch, const std::string& version);
 

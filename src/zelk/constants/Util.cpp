@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Console.hpp"
+#include "platform/Terminal.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
@@ -26,7 +26,7 @@ std::string Util::throwMissingEnvVar(const std::string& name) {
 }
 
 bool Util::hasConsole() {
-  static const bool value = platform::hasInteractiveConsole();
+  static const bool value = platform::hasConsole();
   return value;
 }
 

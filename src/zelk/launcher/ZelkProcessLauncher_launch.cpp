@@ -87,25 +87,25 @@ std::string argumentFileEntry(const std::string& argument) {
 
 const char* const kSecretPropertiesFile = "user-properties.args";
 
-// The user-set properties as "-D" elements; secret ones go into an argument
-// file (mode 0600) in the run folder, named by one "@file" element.
-std::vector<std::string> userPropertyOptions(const Path& runFolder) {
+// The user-set properties: "-D" elements on the command line, except the
+// secret ones, which go into an argument file that `file` names.
+struct UserPropertyOptions {
   std::vector<std::string> options;
-  std::string secrets;
-  for (const auto& [name, value] : client::ClientUtil::getUserSetProperties()) {
-    std::string option = "-D" + name + "=" + value;
-    if (isSecretProperty(name))
-      secrets += argumentFileEntry(option);
-    else
-      options.push_back(std::move(option));
+  std::string secretArgumentFile;  // empty: no secret property
+
+  static UserPropertyOptions current(const Path& file) {
+    UserPropertyOptions result;
+    for (const auto& [name, value] : client::ClientUtil::getUserSetProperties()) {
+      std::string option = "-D" + name + "=" + value;
+      if (isSecretProperty(name))
+        result.secretArgumentFile += argumentFileEntry(option);
+      else
+        result.options.push_back(std::move(option));
+    }
+    if (!result.secretArgumentFile.empty()) result.options.push_back("@" + api::PathRef::toAbsString(file));
+    return result;
   }
-  if (!secrets.empty()) {
-    Path file = runFolder / kSecretPropertiesFile;
-    platform::writeNewPrivateFile(file, secrets);
-    options.push_back("@" + api::PathRef::toAbsString(file));
-  }
-  return options;
-}
+};
 
 Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Env child = env;
@@ -206,22 +206,27 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
   Path runFolder = outDir / "zelk-no-daemon" / runId();
   prepareZelkRunFolder(runFolder);
 
+  Path secretsFile = runFolder / kSecretPropertiesFile;
+  UserPropertyOptions userProperties = UserPropertyOptions::current(secretsFile);
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
-  command = concat(std::move(command), userPropertyOptions(runFolder));
+  command = concat(std::move(command), userProperties.options);
   command.insert(command.end(),
                  {mainClass, api::PathRef::toAbsString(runFolder), modeName(outMode), flag(useFileLocks)});
   command = concat(std::move(command), loadZelkConfig("zelk-opts", workDir));
   command = concat(std::move(command), args);
+  std::optional<Path> javaHome = configuredJavaHome(env, workDir, repositories);
 
   std::optional<platform::Process> child;
   try {
+    if (!userProperties.secretArgumentFile.empty())
+      platform::writeNewPrivateFile(secretsFile, userProperties.secretArgumentFile);
     child.emplace(configureRunZelkProcess(command, runFolder, platform::Redirect::inherit(),
                                           platform::Redirect::inherit(), platform::Redirect::inherit(), workDir, env,
-                                          configuredJavaHome(env, workDir, repositories)));
+                                          javaHome));
   } catch (...) {
     // The run folder stays for inspection, but not the secrets in it.
     std::error_code ignored;
-    fs::remove(runFolder / kSecretPropertiesFile, ignored);
+    fs::remove(secretsFile, ignored);
     throw;
   }
   int code;

@@ -2,7 +2,7 @@
 
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
-#include "platform/Terminal.hpp"
+#include "zelk/constants/Util.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/TerminalDimsProbe.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
@@ -43,13 +43,13 @@ int parseInt(const std::string& text) {
 
 }  // namespace
 
-DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(platform::hasConsole()); }
+DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(constants::Util::hasConsole()); }
 
 bool ZelkProcessLauncher::tputExists() { return probe().tputExists(); }
 
 std::optional<std::pair<int, int>> ZelkProcessLauncher::getNativeTerminalSize() {
   if (!JLineNativeLoader::initialized()) JLineNativeLoader::doInitJLineNative();
-  if (!platform::hasConsole()) return std::nullopt;
+  if (!constants::Util::hasConsole()) return std::nullopt;
   try {
     if (auto size = JLineNativeLoader::windowSize(1)) return size;
     return JLineNativeLoader::windowSize(0);

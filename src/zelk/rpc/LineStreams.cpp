@@ -1,5 +1,6 @@
 #include "zelk/rpc/LineStreams.hpp"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/Io.hpp"
@@ -7,6 +8,14 @@
 namespace zelk::rpc {
 
 namespace {
+
+// The first line feed or carriage return in [begin, last), or last.
+const char* lineEnd(const char* begin, const char* last) {
+  const void* lf = std::memchr(begin, '\n', static_cast<size_t>(last - begin));
+  const char* stop = lf ? static_cast<const char*>(lf) : last;
+  const void* cr = std::memchr(begin, '\r', static_cast<size_t>(stop - begin));
+  return cr ? static_cast<const char*>(cr) : stop;
+}
 
 class DescriptorLineReader final : public LineReader {
  public:
@@ -25,9 +34,8 @@ class DescriptorLineReader final : public LineReader {
         if (buffer_[start_] == '\n' && ++start_ == end_) continue;
       }
       const char* begin = buffer_.data() + start_;
-      const char* stop = begin;
       const char* last = buffer_.data() + end_;
-      while (stop != last && *stop != '\n' && *stop != '\r') ++stop;
+      const char* stop = lineEnd(begin, last);
       line.append(begin, stop);
       start_ = static_cast<size_t>(stop - buffer_.data());
       if (stop == last) {

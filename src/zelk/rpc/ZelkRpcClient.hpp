@@ -9,6 +9,7 @@
 #include "zelk/api/Logger.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/api/daemon/Result.hpp"
+#include "zelk/rpc/ConsoleLines.hpp"
 #include "zelk/rpc/ZelkRpcChannel.hpp"
 #include "zelk/rpc/ZelkRpcEnvelopes.hpp"
 #include "zelk/rpc/ZelkRpcWireTransport.hpp"
@@ -62,20 +63,25 @@ class ZelkRpcClient {
   Response awaitForResponse() {
     auto logDebug = [this](const std::string& text) { log_.debug("[RPC:" + wireTransport_->name() + "] " + text); };
     for (;;) {
-      auto envelope = wireTransport_->template readAndTryToParse<typename In::Message>(logDebug);
-      if (!envelope)
+      std::optional<std::string> line = wireTransport_->nextLine(logDebug);
+      if (!line)
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
-      if (auto* ask = std::get_if<typename In::Ask>(&*envelope)) {
+      if (auto console = readCanonicalConsoleLine(*line)) {
+        (console->toStderr ? stderr_ : stdout_)(RpcConsole::Print{std::move(console->text)});
+        continue;
+      }
+      auto envelope = json::read<typename In::Message>(*line);
+      if (auto* ask = std::get_if<typename In::Ask>(&envelope)) {
         handleServerMessage(decodeData<ServerToClient>(ask->data, std::nullopt));
-      } else if (auto* response = std::get_if<typename In::Response>(&*envelope)) {
+      } else if (auto* response = std::get_if<typename In::Response>(&envelope)) {
         const auto& data = present(response->data, "Response");
         if (data.isRight()) return decodeData<Response>(data.rightValue(), 1);
         throw api::daemon::Result::SerializedException::from(data.leftValue().exceptions);
-      } else if (auto* log = std::get_if<typename In::Log>(&*envelope)) {
+      } else if (auto* log = std::get_if<typename In::Log>(&envelope)) {
         handleServerLog(present(log->message, "Log"));
-      } else if (auto* out = std::get_if<typename In::Stdout>(&*envelope)) {
+      } else if (auto* out = std::get_if<typename In::Stdout>(&envelope)) {
         stdout_(present(out->msg, "Stdout"));
-      } else if (auto* err = std::get_if<typename In::Stderr>(&*envelope)) {
+      } else if (auto* err = std::get_if<typename In::Stderr>(&envelope)) {
         stderr_(present(err->msg, "Stderr"));
       }
     }

@@ -45,12 +45,14 @@ class ZelkRpcWireTransport {
     return json::read<T>(*line);
   }
 
+  // The next line that is not empty, undecoded; none at the end of the
+  // stream, after "Transport wire broken." went to `log`.
+  std::optional<std::string> nextLine(const std::function<void(const std::string&)>& log);
+
   // Closes the reader, then the writer.
   void close();
 
  private:
-  std::optional<std::string> nextLine(const std::function<void(const std::string&)>& log);
-
   std::string name_;
   std::unique_ptr<LineReader> serverToClient_;
   std::unique_ptr<PrintStream> clientToServer_;

@@ -47,6 +47,16 @@ TEST_P(ArchiveTest, UnpacksFilesFoldersAndLinks) {
   EXPECT_EQ(fs::file_size(out / "jdk/empty"), 0u);
 }
 
+TEST(TarArchiveTest, HardLinksInsideAreKept) {
+  TempDir tmp;
+  writeArchive(tmp / "a.tar.gz", Packing::TarGz,
+               {Entry::file("jdk/bin/java", "#!", 0755), Entry::hardlink("jdk/bin/java2", "jdk/bin/java")});
+  fs::create_directories(tmp / "out");
+  unpackArchive(tmp / "a.tar.gz", ArchiveFormat::Tar, tmp / "out");
+  EXPECT_EQ(readFile(tmp / "out/jdk/bin/java2"), "#!");
+  EXPECT_EQ(fs::hard_link_count(tmp / "out/jdk/bin/java"), 2u);
+}
+
 TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
   struct Case {
     const char* what;
@@ -62,8 +72,10 @@ TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
       {"links out together", {Entry::dir("jdk/"), Entry::symlink("jdk/here", "."), Entry::symlink("jdk/up", "here/../..")},
        "points outside the destination"},
   };
-  if (GetParam() == Packing::TarGz)
+  if (GetParam() == Packing::TarGz) {
     cases.push_back({"hard link out", {Entry::hardlink("jdk/passwd", "../etc/passwd")}, "link 'jdk/passwd' points outside"});
+    cases.push_back({"named pipe", {Entry::fifo("jdk/pipe")}, "entry 'jdk/pipe' is neither a file, a folder nor a link"});
+  }
   for (const Case& c : cases) {
     fs::remove_all(tmp / "out");
     std::string message = refusal(c.entries);

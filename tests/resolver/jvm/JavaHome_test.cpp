@@ -8,6 +8,7 @@
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
+#include "resolver/maven/Resolve.hpp"
 
 namespace resolver::jvm {
 namespace {
@@ -55,7 +56,7 @@ class JavaHomeTest : public ::testing::Test {
 
   TempDir tmp;
   std::unique_ptr<JvmTestRepository> jvms;
-  LoopbackServer* server = nullptr;
+  zelk::test::TestHttpServer* server = nullptr;
   std::string repository;
 };
 
@@ -84,9 +85,21 @@ TEST_F(JavaHomeTest, AnInstalledMatchIsPreferredToAHigherOne) {
   fs::path older = provision("zulu:21");
   EXPECT_EQ(older.parent_path().filename(), "zulu21.0.8-linux_x64.zip");
   expectRunningJava(older);
-  int requests = server->requests();
+  int requests = server->totalHits();
   EXPECT_EQ(provision("zulu"), older);  // 25.0.4 is higher but not installed
-  EXPECT_EQ(server->requests(), requests);
+  EXPECT_EQ(server->totalHits(), requests);
+}
+
+TEST_F(JavaHomeTest, AnIdMayBeTheUrlOfAnArchive) {
+  fs::path home = provision(server->url() + "/dist/zulu21.0.8-linux_x64.zip");
+  EXPECT_EQ(home.parent_path().filename(), "zulu21.0.8-linux_x64.zip");
+  expectRunningJava(home);
+
+  fs::path local = tmp / "www/dist/zulu25.0.4-linux_x64.tar.gz";
+  fs::path unpacked = provision("file://" + local.string());
+  EXPECT_EQ(unpacked, tmp / "arc/file" / local.relative_path() / "jdk-test");
+  expectRunningJava(unpacked);
+  EXPECT_TRUE(fs::is_regular_file(local)) << "the local archive stays as it is";
 }
 
 TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
@@ -101,11 +114,15 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
   try {
     findJavaHome("zulu:25", "9.9", provisioning(files));
     ADD_FAILURE();
-  } catch (const FetchError& e) {
+  } catch (const maven::ResolutionError& e) {
     EXPECT_EQ(*e.message(), "Error downloading io.get-coursier.jvm.indices:index-linux-amd64:9.9\n  not found: " +
-                                server->url() +
-                                "/repo/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.jar");
+                                repository + "/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.pom");
   }
+}
+
+TEST_F(JavaHomeTest, TheIndexVersionMayBeTheLatestRelease) {
+  FileCache files = testFileCache(tmp / "v1");
+  expectRunningJava(findJavaHome("zulu:25", "latest.release", provisioning(files)));
 }
 
 TEST_F(JavaHomeTest, DamagedAndUnsafeArchivesLeaveNothingInstalled) {
@@ -126,21 +143,27 @@ TEST_F(JavaHomeTest, DamagedAndUnsafeArchivesLeaveNothingInstalled) {
 
 TEST_F(JavaHomeTest, ADownloadCutShortIsFetchedAgain) {
   std::string runtime = readFile(testRuntimeArchive(Packing::TarGz));
-  server->serveFirst("/dist/zulu25.0.4-linux_x64.tar.gz", {runtime.substr(0, runtime.size() / 3)});
+  int served = 0;
+  server->route("/dist/zulu25.0.4-linux_x64.tar.gz", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(served++ ? runtime : runtime.substr(0, runtime.size() / 3), "application/octet-stream");
+  });
   fs::path home = provision("zulu:25");
+  EXPECT_EQ(served, 2);
   expectRunningJava(home);
 }
 
 TEST_F(JavaHomeTest, AnArchiveIsCheckedAgainstTheChecksumTheServerGives) {
-  std::string path = "/dist/zulu25.0.4-linux_x64.tar.gz";
-  server->addHeader(path, "X-Checksum-SHA1", std::string(40, '0'));
+  std::string runtime = readFile(testRuntimeArchive(Packing::TarGz));
+  std::string checksum = std::string(40, '0');
+  server->route("/dist/zulu25.0.4-linux_x64.tar.gz", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("X-Checksum-SHA1", checksum);
+    response.set_content(runtime, "application/octet-stream");
+  });
   std::string failure = failureOf("zulu:25");
   EXPECT_NE(failure.find("wrong checksum"), std::string::npos) << failure;
   EXPECT_FALSE(fs::exists(tmp / "arc")) << "nothing unpacked";
 
-  auto [status, sum] = run("sha1sum '" + testRuntimeArchive(Packing::TarGz).string() + "'");
-  ASSERT_EQ(status, 0);
-  server->addHeader(path, "X-Checksum-SHA1", sum.substr(0, 40));
+  checksum = zelk::test::sha1Hex(runtime);
   expectRunningJava(provision("zulu:25"));
 }
 

@@ -6,7 +6,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "resolver/FileCache.hpp"
+#include "support/TestHttpServer.hpp"
 
 namespace resolver::jvm::testing {
 
@@ -62,7 +62,7 @@ class TempDir {
 
 // One member of a test archive.
 struct Entry {
-  enum class Kind { File, Dir, Symlink, Hardlink };
+  enum class Kind { File, Dir, Symlink, Hardlink, Fifo };
   Kind kind;
   std::string path;
   std::string data;  // the content, or the link target
@@ -74,6 +74,7 @@ struct Entry {
   static Entry dir(std::string p) { return {Kind::Dir, std::move(p), "", 0755}; }
   static Entry symlink(std::string p, std::string target) { return {Kind::Symlink, std::move(p), std::move(target), 0777}; }
   static Entry hardlink(std::string p, std::string target) { return {Kind::Hardlink, std::move(p), std::move(target), 0644}; }
+  static Entry fifo(std::string p) { return {Kind::Fifo, std::move(p), "", 0644}; }
 };
 
 enum class Packing { TarGz, Zip };
@@ -114,6 +115,7 @@ class ArchiveWriter {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_hardlink(entry, e.data.c_str());
         break;
+      case Entry::Kind::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
     }
     if (archive_write_header(a_, entry) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a_));
     if (e.kind == Entry::Kind::File && !e.data.empty()) archive_write_data(a_, e.data.data(), e.data.size());
@@ -191,63 +193,6 @@ inline std::pair<int, std::string> finish(FILE* p) {
 }
 inline std::pair<int, std::string> run(const std::string& cmd) { return finish(start(cmd)); }
 
-// An HTTP server on 127.0.0.1 that serves the files of a folder, counts the
-// requests it gets, and can serve given bodies instead for some paths.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(fs::path root) : root_(std::move(root)) {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      ++requests_;
-      {
-        std::lock_guard lock(mutex_);
-        for (const auto& [name, value] : headers_[req.path]) res.set_header(name, value);
-        auto it = overrides_.find(req.path);
-        if (it != overrides_.end() && !it->second.empty()) {
-          res.set_content(it->second.front(), "application/octet-stream");
-          it->second.erase(it->second.begin());
-          return;
-        }
-      }
-      fs::path file = root_ / req.path.substr(1);
-      if (req.path.find("..") != std::string::npos || !fs::is_regular_file(file)) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(readFile(file), "application/octet-stream");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int requests() const { return requests_; }
-  // The next requests of `path` get these bodies, one each, before the file.
-  void serveFirst(const std::string& path, std::vector<std::string> bodies) {
-    std::lock_guard lock(mutex_);
-    overrides_[path] = std::move(bodies);
-  }
-  // Responses for `path` carry this header.
-  void addHeader(const std::string& path, const std::string& name, const std::string& value) {
-    std::lock_guard lock(mutex_);
-    headers_[path][name] = value;
-  }
-
- private:
-  fs::path root_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<int> requests_{0};
-  std::mutex mutex_;
-  std::map<std::string, std::vector<std::string>> overrides_;
-  std::map<std::string, std::map<std::string, std::string>> headers_;
-};
-
 // A file cache of its own in `location`, showing no progress.
 inline resolver::FileCache testFileCache(const fs::path& location) {
   resolver::CacheSettings settings;
@@ -264,8 +209,8 @@ class JvmTestRepository {
  public:
   static inline const std::string kIndexVersion = "0.0.4-1-test";
 
-  explicit JvmTestRepository(const fs::path& www, std::vector<std::string> indexVersions = {kIndexVersion})
-      : server(www) {
+  explicit JvmTestRepository(const fs::path& www, std::vector<std::string> indexVersions = {kIndexVersion}) {
+    server.serveDirectory(www, true);
     fs::create_directories(www / "dist");
     fs::copy_file(testRuntimeArchive(Packing::TarGz), www / "dist/zulu25.0.4-linux_x64.tar.gz");
     fs::copy_file(testRuntimeArchive(Packing::Zip), www / "dist/zulu21.0.8-linux_x64.zip");
@@ -283,17 +228,23 @@ class JvmTestRepository {
         "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
         "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
         "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
-    for (const std::string& version : indexVersions)
-      writeArchive(www / "repo" / indexJarPath(version), Packing::Zip,
+    for (const std::string& version : indexVersions) {
+      std::string base = "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version;
+      writeArchive(www / "repo" / (base + ".jar"), Packing::Zip,
                    {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
-  }
-
-  static std::string indexJarPath(const std::string& version) {
-    return "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version + ".jar";
+      writeFile(www / "repo" / (base + ".pom"),
+                "<project><modelVersion>4.0.0</modelVersion><groupId>io.get-coursier.jvm.indices</groupId>"
+                "<artifactId>index-linux-amd64</artifactId><version>" + version + "</version></project>");
+    }
+    std::string listed;
+    for (const std::string& version : indexVersions) listed += "<version>" + version + "</version>";
+    writeFile(www / "repo/io/get-coursier/jvm/indices/index-linux-amd64/maven-metadata.xml",
+              "<metadata><groupId>io.get-coursier.jvm.indices</groupId><artifactId>index-linux-amd64</artifactId>"
+              "<versioning><versions>" + listed + "</versions></versioning></metadata>");
   }
   std::string repository() const { return server.url() + "/repo"; }
 
-  LoopbackServer server;
+  zelk::test::TestHttpServer server;
 };
 
 }  // namespace resolver::jvm::testing

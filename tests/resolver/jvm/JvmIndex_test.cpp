@@ -71,6 +71,9 @@ TEST(JvmIndexTest, FullIndexNamesCarryTheJdkPrefix) {
     "darwin": {"arm64": {"jdk@zulu": {"25.0.4": "zip+https://z/25.zip"}}}})");
   IndexMatches temurin = index.lookup("temurin", "21", "linux", "amd64");
   EXPECT_EQ(versionsOf(temurin), (std::vector<std::string>{"1.21.0.4", "1.21.0.12"}));
+  EXPECT_EQ(versionsOf(index.lookup("temurin", "1.8", "linux", "amd64")), (std::vector<std::string>{"1.8.0-302"}));
+  EXPECT_EQ(versionsOf(index.lookup("temurin", "latest.release", "linux", "amd64")).back(), "1.21.0.12");
+  EXPECT_EQ(versionsOf(index.lookup("temurin", "[1,)", "linux", "amd64")).size(), 3u);
   EXPECT_EQ(index.lookup("zulu", "25", "darwin", "arm64").entries.at(0).archiveType, "zip");
   EXPECT_EQ(index.lookup("jdk@zulu", "25", "darwin", "arm64").error, "JVM jdk@zulu not found");
 }

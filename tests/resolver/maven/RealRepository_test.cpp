@@ -55,10 +55,15 @@ std::vector<std::string> mavenClassPath(const Coordinates& c) {
   return path;
 }
 
-std::vector<std::string> ourClassPath(const Coordinates& c) {
+std::vector<ArtifactRef> resolveOne(const Coordinates& c, int parallelFetches = Params().parallelFetches) {
   testing::FolderSource source;
-  std::vector<ArtifactRef> refs =
-      resolve({{c.groupId, c.artifactId, c.version, "", "", {}}}, {"file:" + kRepository}, source, {});
+  Params params;
+  params.parallelFetches = parallelFetches;
+  return resolve({{c.groupId, c.artifactId, c.version, "", "", {}}}, {"file:" + kRepository}, source, params);
+}
+
+std::vector<std::string> ourClassPath(const Coordinates& c) {
+  std::vector<ArtifactRef> refs = resolveOne(c);
   std::vector<std::string> out;
   for (const ArtifactRef& a : refs) {
     std::string file = kRepository + "/" + a.path;
@@ -77,20 +82,30 @@ class RealRepository : public ::testing::Test {
   }
 };
 
-// Both class paths hold the same files. Their order agrees where the graph
-// is two levels deep; deeper, Maven lists its tree depth first while we list
-// breadth first (the order of the resolver whose caches we share), so there
-// only the first entry, the artifact itself, is compared.
+// Both class paths hold the same files, but where two versions of a module
+// meet: Maven keeps the one nearest to the root, we keep the highest (as the
+// resolver whose caches we share does). Their order agrees where the graph is
+// two levels deep; deeper, Maven lists its tree depth first while we list
+// breadth first, so there only the first entry, the artifact itself, is
+// compared.
 TEST_F(RealRepository, SameClassPathAsMaven) {
   struct Case {
     Coordinates artifact;
     bool sameOrder;
+    std::vector<std::string> onlyOurs = {}, onlyMaven = {};
   };
+  const std::string plexusUtils = kRepository + "/org/codehaus/plexus/plexus-utils/";
   for (const Case& c : std::vector<Case>{
            {{"com.fasterxml.jackson.core", "jackson-databind", "2.14.0"}, true},  // parent chain with a BOM import
            {{"org.apache.maven.resolver", "maven-resolver-impl", "1.6.3"}, true},
            {{"org.apache.maven", "maven-core", "3.8.7"}, false},  // a classifier (guice no_aop), bundles
            {{"org.apache.maven.plugins", "maven-dependency-plugin", "3.5.0"}, false},  // relocation to another version
+           // plexus-i18n asks for plexus-utils "debian", plexus-container-default
+           // below it for "2.x", which orders higher.
+           {{"org.codehaus.plexus", "plexus-i18n", "1.0-beta-10"},
+            false,
+            {plexusUtils + "2.x/plexus-utils-2.x.jar"},
+            {plexusUtils + "debian/plexus-utils-debian.jar"}},
        }) {
     SCOPED_TRACE(c.artifact.groupId + ":" + c.artifact.artifactId + ":" + c.artifact.version);
     std::vector<std::string> ours = ourClassPath(c.artifact);
@@ -99,13 +114,20 @@ TEST_F(RealRepository, SameClassPathAsMaven) {
     std::vector<std::string> onlyOurs, onlyMaven;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyOurs));
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyMaven));
-    EXPECT_EQ(onlyOurs, std::vector<std::string>{});
-    EXPECT_EQ(onlyMaven, std::vector<std::string>{});
+    EXPECT_EQ(onlyOurs, c.onlyOurs);
+    EXPECT_EQ(onlyMaven, c.onlyMaven);
     EXPECT_EQ(ours.size(), a.size()) << "a file listed twice";
     ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours.front(), maven.front());
     if (c.sameOrder) EXPECT_EQ(ours, maven);
   }
+}
+
+TEST_F(RealRepository, FetchingInParallelChangesNothing) {
+  Coordinates plugin{"org.apache.maven.plugins", "maven-dependency-plugin", "3.5.0"};
+  std::vector<ArtifactRef> alone = resolveOne(plugin, 1);
+  EXPECT_GT(alone.size(), 50u);
+  for (int round = 0; round < 5; ++round) EXPECT_EQ(resolveOne(plugin, 16), alone);
 }
 
 }  // namespace

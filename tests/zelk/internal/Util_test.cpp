@@ -162,8 +162,12 @@ TEST(ReadBooleanFromBuildHeader, OtherValuesFail) {
     } catch (const json::TraceException& e) {
       EXPECT_EQ(e.message(), "$");
       ASSERT_TRUE(e.cause());
-      if (value == "yes") EXPECT_NE(e.cause()->message()->find("\"yes\""), std::string::npos);
-      if (value == "[true]") EXPECT_EQ(e.cause()->message()->find("expected boolean got sequence"), 0u);
+      if (value == "yes") {
+        EXPECT_NE(e.cause()->message()->find("\"yes\""), std::string::npos);
+      }
+      if (value == "[true]") {
+        EXPECT_EQ(e.cause()->message()->find("expected boolean got sequence"), 0u);
+      }
     }
   }
 }
@@ -185,7 +189,9 @@ TEST(EnvForInterpolation, AddsTheWorkspaceAndBuildVariables) {
   EXPECT_EQ(env.at("ZELK_VERSION"), constants::BuildInfo::zelkVersion().value());
   EXPECT_EQ(env.at("ZELK_BIN_PLATFORM"), "1");
   platform::Environment process = platform::environment();
-  if (auto path = process.find("PATH"); path != process.end()) EXPECT_EQ(env.at("PATH"), path->second);
+  if (auto path = process.find("PATH"); path != process.end()) {
+    EXPECT_EQ(env.at("PATH"), path->second);
+  }
 }
 
 TEST(FileUri, EncodesWhatAUriPathCannotHold) {

@@ -194,6 +194,29 @@ TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
   EXPECT_TRUE(fs::exists(cacheFile()));
 }
 
+// The folder of the cache layout that names the server of a loopback URL.
+std::string hostFolder(const std::string& url) {
+  std::string host = url.substr(7, url.find('/', 7) - 7);
+  return host.replace(host.find(':'), 1, "%3A");
+}
+
+bool isUnder(const fs::path& home, const std::string& folder) {
+  return std::any_of(home.begin(), home.end(), [&](const fs::path& part) { return part == folder; });
+}
+
+TEST_F(JvmProvisioningTest, RepositoriesKeepTheirOrderForTheLookupButNotForTheKey) {
+  JvmTestRepository other(tmp / "www-other", {defaultIndexVersion()});
+  fs::path first = *ZelkProcessLauncher::javaHome(env(), ws.path(), {repository, other.repository()});
+  EXPECT_TRUE(isUnder(first, hostFolder(repository))) << first;
+  // the same key: the home is remembered
+  EXPECT_EQ(*ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository}), first);
+  // computed again, with the other repository first
+  fs::remove(cacheFile());
+  fs::path second = *ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository});
+  EXPECT_TRUE(isUnder(second, hostFolder(other.repository()))) << second;
+  expectRunningJava((second / "bin/java").string());
+}
+
 TEST_F(JvmProvisioningTest, TheDefaultJvmFromTheDefaultIndexVersion) {
   std::string java = ZelkProcessLauncher::javaExe(env(), ws.path(), {});
   expectRunningJava(java);

@@ -12,6 +12,7 @@
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/lang/SystemProperties.hpp"
+#include "zelk/lang/Throwable.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
 
 namespace zelk::launcher {
@@ -152,6 +153,23 @@ TEST(LaunchZelkNoDaemon, PassesSecretPropertiesThroughAPrivateArgumentFileInstea
               ElementsAre("http.proxyPassword=" + secret, "engine.secretToken=t0ken"));
   EXPECT_EQ(testing::linesStartingWith(run.out, "perms: ").at(0), "../user-properties.args rw-------");
   EXPECT_FALSE(fs::exists(runFolder));
+}
+
+TEST(LaunchZelkNoDaemon, AChildThatCannotStartLeavesItsRunFolderButNotTheSecrets) {
+  Workspace ws;
+  ScopedProperty password("https.proxyPassword", "hidden");
+  {
+    ScopedVariable noPath("PATH", ws.home().string());  // no java to be found
+    EXPECT_THROW(ZelkProcessLauncher::launchZelkNoDaemon({}, constants::OutFolderMode::REGULAR, classPath(),
+                                                         "zelk.daemon.ZelkNoDaemonMain", false, ws.root(),
+                                                         workspaceEnv(ws), {}),
+                 lang::IOException);
+  }
+  std::vector<fs::path> runFolders;
+  for (const auto& entry : fs::directory_iterator(ws / "out/zelk-no-daemon")) runFolders.push_back(entry.path());
+  ASSERT_EQ(runFolders.size(), 1u);
+  EXPECT_TRUE(fs::is_directory(runFolders[0] / "sandbox"));
+  EXPECT_FALSE(fs::exists(runFolders[0] / "user-properties.args"));
 }
 
 TEST(LaunchZelkNoDaemon, KeepsAGivenExecutablePathAndSetsNoJavaOptionsWhenBothAreBlank) {

@@ -1,4 +1,4 @@
-#include "platform/Console.hpp"
+#include "platform/Terminal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ constexpr int kTerminal = 10;
 constexpr int kNoTerminal = 11;
 
 // Run as a child of itself: answers through its exit code.
-TEST(Console, ProbeSeesATerminalOnlyWhenThereIsOne) {
-  if (std::getenv(kProbe)) std::_Exit(hasInteractiveConsole() ? kTerminal : kNoTerminal);
+TEST(Terminal, ProbeSeesATerminalOnlyWhenThereIsOne) {
+  if (std::getenv(kProbe)) std::_Exit(hasConsole() ? kTerminal : kNoTerminal);
 
   const std::string self = std::string(ZELK_TEST_BINARY_DIR) + "/tests/zelk_tests";
-  const std::string filter = "--gtest_filter=Console.ProbeSeesATerminalOnlyWhenThereIsOne";
+  const std::string filter = "--gtest_filter=Terminal.ProbeSeesATerminalOnlyWhenThereIsOne";
 
   ProcessSpec piped;
   piped.command = {self, filter};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Descriptor.hpp"
+
+// TCP client connections on the loopback interface, and who owns the socket
+// that listens on a local port.
+namespace platform {
+
+class Socket {
+ public:
+  // Connects to 127.0.0.1 (no name lookup), without a time-out of its own.
+  // Throws zelk::lang::IOException ("Connection refused", ...).
+  static Socket connectLoopback(int port);
+
+  Socket(Socket&&) noexcept = default;
+  Socket& operator=(Socket&&) noexcept = default;
+
+  int fd() const { return fd_.get(); }
+  bool isClosed() const { return !fd_; }
+  // Closing twice, or a connection the peer closed already, is fine.
+  void close() { fd_.reset(); }
+  int port() const { return port_; }
+  int localPort() const { return localPort_; }
+  // "Socket[addr=localhost/127.0.0.1,port=P,localport=L]".
+  std::string toString() const;
+
+ private:
+  Socket(Descriptor fd, int port, int localPort) : fd_(std::move(fd)), port_(port), localPort_(localPort) {}
+  Descriptor fd_;
+  int port_;
+  int localPort_;
+};
+
+// The owners (user ids) of the sockets in a /proc/net/tcp or /proc/net/tcp6
+// table that listen on `port` on the loopback or the wildcard address.
+std::vector<unsigned> listenerOwners(std::string_view table, int port);
+// The same over this machine's tables, IPv4 and IPv6 together.
+std::vector<unsigned> loopbackListenerOwners(int port);
+unsigned currentUserId();
+
+}  // namespace platform

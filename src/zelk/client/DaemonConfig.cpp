@@ -1,0 +1,59 @@
+#include "zelk/client/DaemonConfig.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "zelk/api/NonFatal.hpp"
+#include "zelk/lang/Throwable.hpp"
+
+namespace zelk::client {
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string text = "List(";
+  for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + items[i];
+  return text + ")";
+}
+
+std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& other) const {
+  std::vector<std::string> mismatches;
+  auto changed = [&](const char* what, const std::string& before, const std::string& after) {
+    mismatches.push_back(std::string(what) + " changed (" + before + " -> " + after + ")");
+  };
+  if (zelkVersion != other.zelkVersion) changed("Zelk version", zelkVersion, other.zelkVersion);
+  if (javaVersion != other.javaVersion) changed("Java version", javaVersion, other.javaVersion);
+  if (jvmOpts != other.jvmOpts) changed("JVM options", listText(jvmOpts), listText(other.jvmOpts));
+  if (zelkRepositories != other.zelkRepositories)
+    changed("Zelk repositories", listText(zelkRepositories), listText(other.zelkRepositories));
+  if (pathRelativizerBase != other.pathRelativizerBase) mismatches.push_back("Path relativizer base changed");
+  return mismatches;
+}
+
+std::string DaemonConfig::toString() const {
+  return "DaemonConfig(" + zelkVersion + "," + javaVersion + "," + listText(jvmOpts) + "," +
+         listText(zelkRepositories) + "," + pathRelativizerBase + ")";
+}
+
+std::string DaemonConfig::toJsonText() const { return json::write(*this, 2); }
+
+DaemonConfig DaemonConfig::fromJsonText(const std::string& text) { return json::read<DaemonConfig>(text); }
+
+void DaemonConfig::writeTo(const std::filesystem::path& file) const {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << toJsonText();
+  out.close();
+  if (!out) throw lang::IOException(file.string() + " (cannot be written)");
+}
+
+std::optional<DaemonConfig> DaemonConfig::readFrom(const std::filesystem::path& file) {
+  auto outcome = api::NonFatal::Try([&] {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw lang::IOException(file.string() + " (cannot be read)");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return fromJsonText(text.str());
+  });
+  if (auto* config = std::get_if<DaemonConfig>(&outcome)) return *config;
+  return std::nullopt;
+}
+
+}  // namespace zelk::client

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "zelk/api/NonFatal.hpp"
+#include "zelk/api/daemon/ZelkException.hpp"
+#include "zelk/client/DaemonConfig.hpp"
+#include "zelk/client/Launched.hpp"
+#include "zelk/client/LaunchedServer.hpp"
+#include "zelk/client/ServerLaunchResult.hpp"
+#include "zelk/client/lock/Locks.hpp"
+
+namespace zelk::client {
+
+// Turns a daemon directory into an open connection to a live daemon: under the
+// launcher lock it retires a daemon whose fingerprint no longer matches, finds
+// out whether a daemon holds the daemon lock, starts one when none does, waits
+// until it takes the lock, reads its port and connects on the loopback
+// interface. Every step is reported through the log function.
+struct ServerLauncher {
+  using DaemonConfig = client::DaemonConfig;
+  using Launched = client::Launched;
+  using Path = std::filesystem::path;
+  using Log = std::function<void(const std::string&)>;
+  // Starts a daemon for the directory; must give an OsProcess.
+  using StartServer = std::function<LaunchedServer()>;
+  // Never returns normally.
+  using ServerDiedHandler = std::function<void(const ServerLaunchResult::ServerDied&)>;
+
+  static Launched launchOrConnectToServer(lock::Locks& locks, const Path& daemonDir, std::int32_t timeoutMillis,
+                                          const StartServer& startServer, const ServerDiedHandler& serverDied,
+                                          const Log& log, const DaemonConfig& fingerprint);
+
+  static ServerLaunchResult::Any ensureServerIsRunning(lock::Locks& locks, const Path& daemonDir,
+                                                       const StartServer& startServer, std::int64_t timeoutMillis,
+                                                       const Log& log, const DaemonConfig& fingerprint);
+
+  // Calls `attempt` until it gives a value or the time-out (checked before each
+  // call) is spent. A ZelkException leaves at once; other ordinary failures are
+  // remembered and retried after 1 ms. Fails with `message` + " (timeout was "
+  // + T + "ms)", caused by the last failure.
+  template <class T>
+  static T retryWithTimeout(std::int64_t timeoutMillis, const std::string& message,
+                            const std::function<std::optional<T>()>& attempt);
+
+  static Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, const Log& log);
+  static ServerLaunchOutputs readOutputs(const Path& daemonDir);
+  static void waitForOldDaemonToExit(lock::Lock& daemonLock);
+  static std::optional<ServerLaunchOutputs> waitUntilDaemonTakesTheLock(lock::Lock& daemonLock, const Path& daemonDir,
+                                                                        const LaunchedServer& server);
+  static void terminateOnMismatch(const DaemonConfig& stored, const DaemonConfig& current, const Log& log,
+                                  const Path& processIdFile, lock::Locks& locks);
+  static std::optional<Launched> launchAttempt(lock::Locks& locks, const Path& daemonDir, std::int32_t timeoutMillis,
+                                               const StartServer& startServer, const ServerDiedHandler& serverDied,
+                                               const Log& log, const DaemonConfig& fingerprint);
+  // One look at the directory; none on any ordinary failure.
+  static std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log, const Path& daemonDir,
+                                                      const DaemonConfig& fingerprint, const StartServer& startServer);
+};
+
+template <class T>
+T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string& message,
+                                   const std::function<std::optional<T>()>& attempt) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto budget = std::chrono::milliseconds(timeoutMillis);
+  lang::Failure lastFailure;
+  while (std::chrono::steady_clock::now() - start < budget) {
+    try {
+      std::optional<T> value = attempt();
+      if (value) return std::move(*value);
+    } catch (const api::daemon::ZelkException&) {
+      throw;
+    } catch (...) {
+      lang::Failure failure = lang::Failure::current();
+      if (!api::NonFatal::isNonFatal(failure)) throw;
+      lastFailure = std::move(failure);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  throw lang::Exception(message + " (timeout was " + std::to_string(timeoutMillis) + "ms)", lastFailure);
+}
+
+}  // namespace zelk::client

@@ -1,0 +1,137 @@
+#include "zelk/launcher/ZelkServerLauncher.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/Io.hpp"
+#include "platform/Process.hpp"
+#include "zelk/api/NonFatal.hpp"
+#include "zelk/api/PathRef.hpp"
+#include "zelk/api/daemon/Result.hpp"
+#include "zelk/api/daemon/ZelkException.hpp"
+#include "zelk/client/ClientUtil.hpp"
+#include "zelk/client/ServerLauncher.hpp"
+#include "zelk/constants/Util.hpp"
+#include "zelk/launcher/DaemonRpc.hpp"
+#include "zelk/launcher/FailureReport.hpp"
+
+namespace fs = std::filesystem;
+
+namespace zelk::launcher {
+
+namespace {
+
+using client::ServerLauncher;
+
+std::string javaHomeText(const std::optional<fs::path>& javaHome) {
+  return javaHome ? api::PathRef::toAbsString(*javaHome) : "";
+}
+
+// The daemon directory is private to its user: whoever can write into it
+// can point the launcher at a port of their own.
+void createPrivateDirectory(const fs::path& dir) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    fs::create_directories(dir.parent_path());
+    fs::create_directory(dir, error);
+    if (error && !fs::is_directory(dir)) throw lang::IOException(dir.string() + " (" + error.message() + ")");
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
+}
+
+// An ordinary failure: not fatal, and not the daemon's own failure chain.
+bool isOrdinary(const lang::Failure& failure) {
+  return api::NonFatal::isNonFatal(failure) &&
+         !dynamic_cast<const api::daemon::Result::SerializedException*>(failure.get());
+}
+
+template <class F>
+void closeQuietly(F&& close) {
+  try {
+    close();
+  } catch (...) {
+    if (!isOrdinary(lang::Failure::current())) throw;
+  }
+}
+
+void reportToStderr(const lang::Failure& failure) {
+  std::fflush(stdout);
+  std::cerr << FailureReport::render(failure) << std::flush;
+}
+
+void printTo(std::FILE* stream, const rpc::RpcConsole::Message& message) {
+  if (const auto* print = std::get_if<rpc::RpcConsole::Print>(&message)) {
+    const std::string text = print->s.value_or("null");
+    std::fwrite(text.data(), 1, text.size(), stream);
+    if (text.find('\n') == std::string::npos) return;
+  }
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void ZelkServerLauncher::stdoutConsole(const rpc::RpcConsole::Message& message) { printTo(stdout, message); }
+void ZelkServerLauncher::stderrConsole(const rpc::RpcConsole::Message& message) { printTo(stderr, message); }
+
+std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<Path>& javaHome,
+                                     const Log& log) const {
+  createPrivateDirectory(daemonDir);
+  client::lock::Locks locks = client::lock::Locks::forDirectory(api::PathRef::toAbsString(daemonDir), useFileLocks);
+  log("launchOrConnectToServer: " + locks.toString());
+  auto envValue = env.find("PATHKIT_PATH_RELATIVIZER_BASE");
+  client::DaemonConfig fingerprint{zelkVersion, javaHomeText(javaHome), jvmOpts, zelkRepositories,
+                                   envValue == env.end() ? "" : envValue->second};
+  std::optional<ServerLauncher::Launched> launched;
+  try {
+    launched.emplace(ServerLauncher::launchOrConnectToServer(
+        locks, daemonDir, serverInitWaitMillis, [&] { return launchCallback(daemonDir, locks); },
+        [](const client::ServerLaunchResult::ServerDied& died) {
+          throw api::daemon::ZelkException("Server died during startup: " + died.toString());
+        },
+        log, fingerprint));
+    log("runWithConnection (RPC): " + launched->toString());
+    std::int32_t exitCode = runRpc(*launched->socket, javaHome, daemonDir, log);
+    log("runWithConnection exit code: " + std::to_string(exitCode));
+    closeQuietly([&] { launched->close(); });
+    closeQuietly([&] { locks.close(); });
+    return exitCode;
+  } catch (...) {
+    if (launched) closeQuietly([&] { launched->close(); });
+    closeQuietly([&] { locks.close(); });
+    throw;
+  }
+}
+
+std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const std::optional<Path>& javaHome,
+                                        const Path& /*daemonDir*/, const Log& /*log*/) const {
+  std::unique_ptr<DaemonRpc::Client> rpcClient;
+  std::int32_t exitCode;
+  try {
+    auto reader = rpc::LineReader::over(platform::duplicate(socket.fd()));
+    auto writer = rpc::PrintStream::over(platform::duplicate(socket.fd()));
+    DaemonRpc::Initialize initialize{
+        constants::Util::hasConsole(), platform::currentPid(),  zelkVersion,
+        javaHomeText(javaHome),        jvmOpts,                 args,
+        env,                           client::ClientUtil::getUserSetProperties(), zelkRepositories,
+    };
+    rpcClient = DaemonRpc::createClient(initialize, std::move(reader), std::move(writer), &stdoutConsole,
+                                        &stderrConsole, DaemonRpc::defaultRunSubprocessWithStreams());
+    exitCode = rpcClient->apply(DaemonRpc::RunCommand{}).exitCode;
+  } catch (...) {
+    lang::Failure failure = lang::Failure::current();
+    if (!isOrdinary(failure)) throw;
+    reportToStderr(failure);
+    return 1;
+  }
+  try {
+    rpcClient->close();
+  } catch (...) {
+    lang::Failure failure = lang::Failure::current();
+    if (!isOrdinary(failure)) throw;
+    reportToStderr(failure);
+    return exitCode < 0 ? 1 : exitCode;
+  }
+  return exitCode;
+}
+
+}  // namespace zelk::launcher
