@@ -47,6 +47,9 @@ TEST(RepositoryParser, KnowsTheShortNamesAndUrls) {
       {"foo", "error: Error parsing URL foo (no protocol: foo)"},
       {"xyz://host/repo", "error: Error parsing URL xyz://host/repo (unknown protocol: xyz)"},
       {"ivy:${no.such.property}/[defaultPattern]", "error: Property(ies) not found: no.such.property"},
+      // A password never shows in an error.
+      {"xyz://alice:s3cret@host/repo", "error: Error parsing URL xyz://alice:****@host/repo (unknown protocol: xyz)"},
+      {"alice:s3cret@host/repo", "error: Error parsing URL alice:****@host/repo (unknown protocol: alice)"},
   };
   for (const auto& c : cases) EXPECT_EQ(rootOf(c.text), c.expected) << c.text;
   SystemProperties::remove("user.home");
