@@ -7,7 +7,8 @@ namespace platform {
 // An exclusive whole-file POSIX record lock (fcntl, write type, start 0,
 // length 0) on a file opened for reading and writing. The JVM resolver locks
 // its cache files the same way, so the two exclude each other. The lock ends
-// when the object is destroyed (or the process exits).
+// when the object is destroyed (or the process exits). Such locks belong to
+// the process, so callers keep to one holder of a file per process.
 class CacheLock {
  public:
   // Creates the file when missing and waits until the lock is ours. Should the

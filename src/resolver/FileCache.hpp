@@ -1,9 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -65,12 +63,9 @@ class FileCache {
   bool checkNeeded(const std::filesystem::path& local) const;
   // Whether the marker file exists and is younger than the time to live.
   bool fresh(const std::filesystem::path& marker) const;
-  std::mutex& urlMutex(const std::string& url);
 
   CacheSettings settings_;
   std::shared_ptr<ProgressLogger> logger_;
-  std::mutex urlMutexesGuard_;
-  std::map<std::string, std::unique_ptr<std::mutex>> urlMutexes_;
 };
 
 }  // namespace resolver
