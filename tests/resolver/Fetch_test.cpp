@@ -81,6 +81,15 @@ TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
   EXPECT_FALSE(fs::exists(settings.location));
 }
 
+TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
+  module("app", dependency("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  auto classPath = fetch({remoteRepository()}, "app");
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+}
+
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
   module("app", dependency("lib"));
   module("lib");
