@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "platform/FileLock.hpp"
+
 namespace platform {
 
-// An exclusive whole-file POSIX record lock (fcntl, write type, start 0,
-// length 0) on a file opened for reading and writing. The JVM resolver locks
-// its cache files the same way, so the two exclude each other. The lock ends
-// when the object is destroyed (or the process exits). Such locks belong to
-// the process, so callers keep to one holder of a file per process.
+// The lock of one cache entry: an exclusive whole-file record lock on its lock
+// file, which the JVM resolver takes the same way, so the two exclude each
+// other; being a lock of the open file, it also excludes other threads of the
+// launcher. The lock ends when the object is destroyed (or the process exits).
 class CacheLock {
  public:
   // Creates the file when missing and waits until the lock is ours. Should the
@@ -17,20 +18,16 @@ class CacheLock {
   // the path names.
   static CacheLock acquire(const std::filesystem::path& file);
 
-  CacheLock(CacheLock&& other) noexcept;
-  CacheLock& operator=(CacheLock&& other) noexcept;
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
-  ~CacheLock();
+  CacheLock(CacheLock&&) noexcept = default;
+  CacheLock& operator=(CacheLock&&) noexcept = default;
 
   // Deletes the lock file while still holding the lock, then releases it.
   void releaseAndDelete();
 
  private:
-  CacheLock(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {}
-  void release();
+  CacheLock(LockFile lock, std::filesystem::path file) : lock_(std::move(lock)), file_(std::move(file)) {}
 
-  int fd_ = -1;
+  LockFile lock_;
   std::filesystem::path file_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/FileLock.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,12 @@ std::string reason(int error) { return std::string(std::strerror(error)); }
 LockFile::LockFile(const std::filesystem::path& path) : path_(path) {
   fd_ = Descriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (!fd_) throw IOException(path.string() + " (" + reason(errno) + ")");
+}
+
+bool LockFile::isNamedBy(const std::filesystem::path& path) const {
+  struct stat opened {}, named {};
+  if (!fd_ || ::fstat(fd_.get(), &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void LockFile::close() {

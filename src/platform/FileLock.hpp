@@ -38,6 +38,9 @@ class LockFile {
   // Gives the lock up; nothing happens when it is not held.
   void unlock();
   bool isLocked() const { return locked_; }
+  // Whether the open file is still the one that `path` names (it may have been
+  // deleted or replaced since it was opened).
+  bool isNamedBy(const std::filesystem::path& path) const;
 
  private:
   void requireOpen() const;

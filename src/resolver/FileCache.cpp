@@ -1,8 +1,6 @@
 #include "resolver/FileCache.hpp"
 
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -33,18 +31,6 @@ void touch(const fs::path& file) {
   std::ofstream(file, std::ios::app).close();
   std::error_code ec;
   fs::last_write_time(file, fs::file_time_type::clock::now(), ec);
-}
-
-// One download of a cache file at a time in this process, whichever cache
-// object asks: record locks exclude other processes only, and closing any
-// descriptor of a lock file would drop this process's lock on it.
-std::mutex& inProcessLock(const fs::path& local) {
-  static std::mutex guard;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  std::lock_guard lock(guard);
-  auto& slot = locks[local.string()];
-  if (!slot) slot = std::make_unique<std::mutex>();
-  return *slot;
 }
 
 void removeQuietly(const fs::path& file) {
@@ -314,7 +300,6 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   if (artifact.changing && !force && fresh(errorMarker))
     return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
 
-  std::lock_guard inProcess(inProcessLock(local));
   fs::create_directories(local.parent_path());
   platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
   // Another thread or process may have fetched it while we waited.

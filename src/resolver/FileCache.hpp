@@ -35,9 +35,9 @@ using FileResult = std::variant<std::filesystem::path, ArtifactError>;
 // The shared on-disk download cache. A remote file is downloaded to a hidden
 // ".NAME.part" beside its place, checked against the repository's SHA-1 when
 // there is one, and only then renamed into place; a download that fails leaves
-// no file behind. Downloads of one file are serialised across threads and,
-// through fcntl locks on "NAME.lock", across processes (the JVM resolver's
-// among them). "file:" URLs are read in place.
+// no file behind. Downloads of one file exclude each other through a record
+// lock on "NAME.lock", across threads and across processes (the JVM
+// resolver's among them). "file:" URLs are read in place.
 class FileCache {
  public:
   FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger);
