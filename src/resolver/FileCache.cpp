@@ -99,6 +99,12 @@ class PartFile {
 FileCache::FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger)
     : settings_(std::move(settings)), logger_(logger ? std::move(logger) : std::make_shared<ProgressLogger>()) {}
 
+FileCache FileCache::withPolicies(std::vector<PolicyEntry> policies) const {
+  CacheSettings settings = settings_;
+  settings.policies = std::move(policies);
+  return FileCache(std::move(settings), logger_);
+}
+
 std::optional<Authentication> FileCache::authenticationFor(const Artifact& artifact) const {
   auto matching = matchingCredentials(settings_.credentials, artifact.url);
   if (!artifact.authentication) return matching;

@@ -51,6 +51,9 @@ class FileCache {
   // once); the results are in the order of `artifacts`.
   std::vector<FileResult> files(const std::vector<Artifact>& artifacts);
 
+  // The same cache and display under other policies.
+  FileCache withPolicies(std::vector<PolicyEntry> policies) const;
+
   // Where `artifact` is (or would be) kept.
   std::filesystem::path localPath(const Artifact& artifact) const;
 

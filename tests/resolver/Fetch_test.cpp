@@ -70,6 +70,21 @@ TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
   EXPECT_EQ(server.totalHits(), hits);
 }
 
+// A warm cache resolves without asking an earlier repository that lacks the
+// modules: here one whose connections break.
+TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
+  module("app", dependency("lib"));
+  module("lib");
+  zelk::test::TestHttpServer empty;
+  std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
+  ASSERT_EQ(cold.size(), 2u);
+  zelk::test::ClosingServer broken;
+  int hits = server.totalHits();
+  EXPECT_EQ(fetch({MavenRepository{broken.url(), std::nullopt}, remoteRepository()}, "app"), cold);
+  EXPECT_EQ(server.totalHits(), hits);
+  EXPECT_EQ(broken.accepted(), 0);
+}
+
 TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
   module("app", dependency("lib"));
   module("lib");
