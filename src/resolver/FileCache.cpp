@@ -130,6 +130,8 @@ FileResult FileCache::file(const Artifact& artifact) {
   }
   std::optional<ArtifactError> last;
   try {
+    if (artifact.rememberAbsence && !artifact.changing && isFile(hiddenSibling(localPath(artifact), ".error")))
+      return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
     for (const PolicyEntry& entry : settings_.policies) {
       FileResult result = withPolicy(entry, artifact);
       if (std::holds_alternative<fs::path>(result)) return result;
@@ -326,7 +328,8 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   }
   bool success = std::holds_alternative<fs::path>(result);
   logger_->downloaded(artifact.url, success);
-  if (!success && std::get<ArtifactError>(result).notFound() && artifact.changing) touch(errorMarker);
+  if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
+    touch(errorMarker);
   lock.releaseAndDelete();
   return result;
 }

@@ -19,6 +19,9 @@ struct Artifact {
   bool changing = false;                         // may change over time: checked again once its time to live ends
   std::optional<Authentication> authentication;  // the repository's own; else matching credentials apply
   bool withChecksum = true;                      // the repository offers URL.sha1 next to it
+  // Its absence is remembered (".NAME.error"): for good, or for the time to
+  // live of a changing file. For files of a module whose metadata was found.
+  bool rememberAbsence = false;
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary

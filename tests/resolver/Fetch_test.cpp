@@ -103,6 +103,9 @@ TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
   EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+  // Its absence is remembered: not asked for again.
+  EXPECT_EQ(fetch({remoteRepository()}, "app"), classPath);
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
 }
 
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
