@@ -73,8 +73,9 @@ TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
 // A warm cache resolves without asking an earlier repository that lacks the
 // modules: here one whose connections break.
 TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
-  module("app", dependency("lib"));
+  module("app", dependency("lib") + dependency("nojar"));
   module("lib");
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
   zelk::test::TestHttpServer empty;
   std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
   ASSERT_EQ(cold.size(), 2u);
