@@ -110,5 +110,22 @@ TEST(DefaultRepositories, ComeFromTheEnvironmentThenThePropertyThenTheBuiltInLis
   SystemProperties::remove("coursier.repositories");
 }
 
+TEST(DefaultRepositories, TheSharedConfigurationFileComesBeforeTheBuiltInList) {
+  zelk::api::testing::TempFolder tmp;
+  std::ostringstream warnings;
+  auto config = tmp.file("config.json", R"({"repositories":{"default":["jitpack","https://r.example/m2/"]}})");
+  auto first = [&](const platform::Environment& env) { return describe(defaultRepositories(env, warnings).front()); };
+  EXPECT_EQ(sharedConfigFile({{"SCALA_CLI_CONFIG", config.string()}}), config);
+  EXPECT_EQ(sharedConfigFile({{"XDG_DATA_HOME", "/d"}}), std::filesystem::path("/d/scalacli/secrets/config.json"));
+  auto listed = defaultRepositories({{"SCALA_CLI_CONFIG", config.string()}}, warnings);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(describe(listed[0]), "https://jitpack.io");
+  EXPECT_EQ(describe(listed[1]), "https://r.example/m2");
+  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", config.string()}, {"COURSIER_REPOSITORIES", "clojars"}}), "https://repo.clojars.org");
+  tmp.file("broken.json", "{not json");
+  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", (tmp / "broken.json").string()}}), describe(ivy2Local()));
+  EXPECT_EQ(warnings.str(), "");
+}
+
 }  // namespace
 }  // namespace resolver
