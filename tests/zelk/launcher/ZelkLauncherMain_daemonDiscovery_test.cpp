@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "zelk/client/EngineDaemon.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
 
 namespace zelk::launcher {
@@ -78,7 +79,8 @@ TEST_P(DaemonDiscovery, ChangedJvmOptionsRetireTheOldDaemon) {
   ZelkRun second = ws.run(withLocks({"pid"}));
   ASSERT_EQ(second.code, 0) << second.err << second.out;
   EXPECT_NE(second.first("pid"), first.first("pid"));
-  EXPECT_FALSE(platform::isProcessAlive(std::stoi(first.first("pid"))));
+  int oldPid = std::stoi(first.first("pid"));
+  EXPECT_TRUE(client::testing::eventually([&] { return !platform::isProcessAlive(oldPid); })) << "the old daemon exits";
   EXPECT_THAT(log(), HasSubstr(" JVM options changed (List("));
   EXPECT_THAT(log(), HasSubstr("-Xss4m)"));
   EXPECT_THAT(log(), HasSubstr(" Terminating old daemon due to config mismatch: DaemonConfig("));
