@@ -140,6 +140,7 @@ std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks,
                                                              const Path& daemonDir, const DaemonConfig& fingerprint,
                                                              const StartServer& startServer) {
   auto outcome = api::NonFatal::Try([&]() -> std::optional<ServerLaunchResult::Any> {
+    OsProcess::reapEnded();
     lock::Lock& daemonLock = *locks.daemonLock;
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
@@ -186,6 +187,7 @@ std::optional<ServerLaunchOutputs> ServerLauncher::waitUntilDaemonTakesTheLock(l
   for (;;) {
     if (!daemonLock.probe()) return std::nullopt;
     if (!isAlive(server)) return readOutputs(daemonDir);
+    OsProcess::reapEnded();  // an earlier daemon's lock file stays held while it is unreaped
     std::this_thread::sleep_for(1ms);
   }
 }

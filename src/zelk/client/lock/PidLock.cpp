@@ -60,6 +60,25 @@ bool writeNewFile(const fs::path& path, const std::string& text) {
   return true;
 }
 
+// The same, but the file appears with its whole text at once: a file created
+// empty and written afterwards would be read, in between, as a malformed and
+// so stale lock by another launcher, which would remove it and take the lock
+// as well. Written beside the lock and linked into place; where the file
+// system has no hard links, created in place.
+bool publishNewFile(const fs::path& path, const std::string& text) {
+  fs::path staged = path;
+  staged += "." + std::to_string(platform::currentPid()) + ".tmp";
+  std::error_code error;
+  fs::remove(staged, error);
+  if (!writeNewFile(staged, text)) return writeNewFile(path, text);
+  fs::create_hard_link(staged, path, error);
+  std::error_code ignored;
+  fs::remove(staged, ignored);
+  if (!error) return true;
+  if (error == std::errc::file_exists) return false;
+  return writeNewFile(path, text);
+}
+
 void createParentFolders(const fs::path& path) {
   try {
     fs::create_directories(path.parent_path());
@@ -133,7 +152,7 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
   std::error_code ignored;
   fs::remove(lockPathNio_, ignored);
   createParentFolders(lockPathNio_);
-  if (!writeNewFile(lockPathNio_, content))
+  if (!publishNewFile(lockPathNio_, content))
     return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   return std::make_unique<PidTryLocked>(lockPath_, content, true);
 }
