@@ -91,6 +91,7 @@ TEST(PidLock, TryLockWritesTheContentAndIsNotReentrant) {
   std::unique_ptr<TryLocked> held = lock.tryLock();
   ASSERT_TRUE(held->isLocked());
   EXPECT_EQ(read(tmp / "deeper" / "lock"), self());
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "deeper"), fs::directory_iterator()), 1) << "nothing staged is left";
   EXPECT_FALSE(lock.probe());
   std::unique_ptr<TryLocked> again = lock.tryLock();
   EXPECT_FALSE(again->isLocked());
