@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "json/Codec.hpp"
+#include "platform/System.hpp"
+#include "resolver/Repository.hpp"
 #include "zelk/api/JsonFormat.hpp"
 
 namespace zelk::launcher {
@@ -54,6 +56,12 @@ struct CoursierClient {
   // sorted configured repositories joined by ":".
   static std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
                                  const std::vector<std::string>& repositories);
+
+  // The repositories of one resolver request: the configured ones (parsed in
+  // the order given; a bad text raises the failure of Jvm::reposFromStrings),
+  // then the resolver's defaults, with the user's mirrors applied.
+  static std::vector<resolver::Repository> resolverRepositories(const std::vector<std::string>& configured,
+                                                                const platform::Environment& env);
 
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);

@@ -144,6 +144,15 @@ TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
   EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
 }
 
+TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
+  auto mirrors = tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
+  setenv("COURSIER_MIRRORS", mirrors.c_str(), 1);
+  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"http://127.0.0.1:9/unreachable"});
+  unsetenv("COURSIER_MIRRORS");
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
+}
+
 TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
   try {
     CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"foo"});
