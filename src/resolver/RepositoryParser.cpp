@@ -36,12 +36,7 @@ std::optional<std::string> urlError(const std::string& url) {
   return std::nullopt;
 }
 
-// The text with the password of its user information hidden: error messages
-// end up on the terminal and in the launcher's log.
-std::string masked(const std::string& text) {
-  static const std::regex credentials("^([^/@]*//)?([^/:@]*):([^/@]+)@");
-  return std::regex_replace(text, credentials, "$1$2:****@", std::regex_constants::format_first_only);
-}
+std::string masked(const std::string& text) { return maskedCredentials(text); }
 
 std::string parseError(const std::string& url, const std::string& reason) {
   return "Error parsing URL " + masked(url) + " (" + masked(reason) + ")";
@@ -190,6 +185,11 @@ std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositorie
   }
   if (!errors.empty()) return errors;
   return repositories;
+}
+
+std::string maskedCredentials(const std::string& text) {
+  static const std::regex credentials("^([^/@]*//)?([^/:@]*):([^/@]+)@");
+  return std::regex_replace(text, credentials, "$1$2:****@", std::regex_constants::format_first_only);
 }
 
 }  // namespace resolver

@@ -77,6 +77,8 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
   }
   for (int index : classPathOrder()) {
     const Module& module = nodes_[static_cast<size_t>(index)].module;
+    auto unchosen = unchosen_.find(module);
+    if (unchosen != unchosen_.end()) std::rethrow_exception(unchosen->second);
     auto failure = failed_.find({module, chosen_.at(module)});
     if (failure != failed_.end()) std::rethrow_exception(failure->second);
   }
@@ -105,35 +107,50 @@ void Graph::collectRequests(const std::vector<int>& live) {
 
 void Graph::chooseVersions() {
   chosen_.clear();
+  unchosen_.clear();
   for (const auto& [module, requests] : requests_) {
-    std::vector<VersionConstraint> constraints;
-    std::optional<VersionConstraint> latest;
-    for (const auto& [text, requester] : requests) {
-      VersionConstraint c = parseConstraint(relocatedVersion(module, text), module, requester);
-      if (c.latest) {
-        if (!latest) latest = c;
-      } else {
-        constraints.push_back(std::move(c));
-      }
+    try {
+      chosen_[module] = chooseVersion(module, requests);
+    } catch (const ResolutionError&) {
+      // Only fatal if the module is still wanted once the graph settles.
+      unchosen_[module] = std::current_exception();
     }
-    if (latest) {
-      auto key = std::make_pair(module, latest->text);
-      if (!picked_.count(key)) picked_[key] = projects_.pickVersion(module, *latest);
-      constraints.push_back(*VersionConstraint::parse(picked_[key]));
+  }
+}
+
+std::string Graph::chooseVersion(const Module& module, const std::map<std::string, std::string>& requests) {
+  std::vector<VersionConstraint> constraints;
+  std::optional<VersionConstraint> latest;
+  for (const auto& [text, requester] : requests) {
+    VersionConstraint c = parseConstraint(relocatedVersion(module, text), module, requester);
+    if (c.latest) {
+      if (!latest) latest = c;
+    } else {
+      constraints.push_back(std::move(c));
     }
-    std::optional<VersionConstraint> merged = merge(constraints);
-    if (!merged) {
-      std::string text = "Conflicting dependencies on " + module.text() + ":";
-      for (const auto& [constraint, requester] : requests) text += "\n  " + constraint + " (from " + requester + ")";
-      throw ResolutionError(text);
-    }
-    if (!merged->preferred.empty()) {
-      chosen_[module] = merged->preferred.front().text();
-      continue;
-    }
-    auto key = std::make_pair(module, merged->text);
-    if (!picked_.count(key)) picked_[key] = projects_.pickVersion(module, *merged);
-    chosen_[module] = picked_[key];
+  }
+  if (latest) constraints.push_back(*VersionConstraint::parse(pick(module, *latest)));
+  std::optional<VersionConstraint> merged = merge(constraints);
+  if (!merged) {
+    std::string text = "Conflicting dependencies on " + module.text() + ":";
+    for (const auto& [constraint, requester] : requests) text += "\n  " + constraint + " (from " + requester + ")";
+    throw ResolutionError(text);
+  }
+  if (!merged->preferred.empty()) return merged->preferred.front().text();
+  return pick(module, *merged);
+}
+
+std::string Graph::pick(const Module& module, const VersionConstraint& constraint) {
+  auto key = std::make_pair(module, constraint.text);
+  auto failed = pickFailures_.find(key);
+  if (failed != pickFailures_.end()) std::rethrow_exception(failed->second);
+  auto it = picked_.find(key);
+  if (it != picked_.end()) return it->second;
+  try {
+    return picked_[key] = projects_.pickVersion(module, constraint);
+  } catch (const ResolutionError&) {
+    pickFailures_[key] = std::current_exception();
+    throw;
   }
 }
 
@@ -181,7 +198,9 @@ bool Graph::expand(const std::vector<int>& live) {
   bool changed = false;
   for (int index : live) {
     Node& node = nodes_[static_cast<size_t>(index)];
-    const std::string& version = chosen_.at(node.module);
+    auto chosen = chosen_.find(node.module);
+    if (chosen == chosen_.end()) continue;  // no version for now
+    const std::string& version = chosen->second;
     if (node.expandedAt == version) continue;
     changed = true;
     std::vector<Node> children;
@@ -221,7 +240,6 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
       if (!managed->version.empty()) dep.version = managed->version;
       dep.exclusions = unite(dep.exclusions, managed->exclusions);
     }
-    parseConstraint(dep.version, dep.module, requester);
     children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
                         childOverrides, requester, "", {}});
   }

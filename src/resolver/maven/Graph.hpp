@@ -49,6 +49,8 @@ class Graph {
   std::vector<int> reachable() const;
   void collectRequests(const std::vector<int>& live);
   void chooseVersions();
+  std::string chooseVersion(const Module& module, const std::map<std::string, std::string>& requests);
+  std::string pick(const Module& module, const VersionConstraint& constraint);
   std::string relocatedVersion(const Module& module, std::string version) const;
   void fetchMissing();
   bool expand(const std::vector<int>& live);
@@ -69,7 +71,9 @@ class Graph {
   std::map<std::pair<Module, std::string>, std::exception_ptr> failed_;
   std::vector<Overrides> overrides_{{-1, nullptr}};
   std::map<std::string, int> overridesIndex_;
+  std::map<Module, std::exception_ptr> unchosen_;  // modules of this round without a version
   std::map<std::pair<Module, std::string>, std::string> picked_;
+  std::map<std::pair<Module, std::string>, std::exception_ptr> pickFailures_;
   // Versions whose POM relocates them to another version of the same module.
   std::map<std::pair<Module, std::string>, std::string> relocatedVersions_;
 };

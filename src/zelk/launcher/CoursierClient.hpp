@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "json/Codec.hpp"
+#include "platform/Files.hpp"
+#include "platform/Process.hpp"
 #include "platform/System.hpp"
 #include "resolver/Repository.hpp"
 #include "zelk/api/JsonFormat.hpp"
@@ -97,10 +99,13 @@ T CoursierClient::cached(const Path& file, const std::string& key, const std::fu
   T value = compute();
   std::filesystem::create_directories(file.parent_path());
   json::Json pair = json::Json::array({key, format.toJson(value)});
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << json::dump(pair);
-  out.close();
-  if (!out) throw lang::FileSystemException(file.string() + ": cannot be written");
+  // The key may hold repository credentials: the file is its owner's alone,
+  // and it appears whole or not at all.
+  Path temporary = file;
+  temporary += ".tmp-" + std::to_string(platform::currentPid());
+  std::filesystem::remove(temporary);
+  platform::writeNewPrivateFile(temporary, json::dump(pair));
+  std::filesystem::rename(temporary, file);
   return value;
 }
 

@@ -89,6 +89,11 @@ TEST_F(ResolveTest, AVersionThatLosesTakesItsDependenciesAlong) {
   jar("org.x:x:2");
   for (const char* m : {"org.x:z:3", "org.x:z:5", "org.x:only-old:1"}) jar(m);
   EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "x-2.jar", "y-1.jar", "z-3.jar"}));
+  // Nor do the conflicts and bad versions of a version that lost.
+  jar("org.x:a2:1", deps({"org.x:x:1", "org.x:y:1", "org.x:lib:3"}));
+  jar("org.x:x:1", deps({"org.x:lib:[1,2)", "org.x:bad:[1,"}));
+  jar("org.x:lib:3");
+  EXPECT_EQ(files({root("org.x:a2:1")}), (std::vector<std::string>{"a2-1.jar", "x-2.jar", "y-1.jar", "lib-3.jar"}));
 
   // b 1 leads to b 2 through c, and b 2 no longer leads to c: no version of b
   // is ever consistent.

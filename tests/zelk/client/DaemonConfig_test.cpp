@@ -90,5 +90,15 @@ TEST(DaemonConfig, TextForm) {
   EXPECT_EQ(sample().toString(), "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(),/w,..;)");
 }
 
+TEST(DaemonConfig, LogTextsHideRepositoryPasswords) {
+  DaemonConfig withSecret = sample();
+  withSecret.zelkRepositories = {"https://user:s3cret@repo.example/maven", "central"};
+  EXPECT_EQ(withSecret.toString(),
+            "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(https://user:****@repo.example/maven, central),/w,..;)");
+  EXPECT_EQ(sample().checkMismatchAgainst(withSecret),
+            std::vector<std::string>{
+                "Zelk repositories changed (List() -> List(https://user:****@repo.example/maven, central))"});
+}
+
 }  // namespace
 }  // namespace zelk::client

@@ -69,6 +69,9 @@ class CachedTest : public ::testing::Test {
 TEST_F(CachedTest, ComputesOnceThenReusesWhileTheKeyAndValueHold) {
   EXPECT_EQ(run("k1"), "fresh");
   EXPECT_EQ(read(file), R"(["k1","fresh"])");
+  // Keys can hold repository credentials: the file is private to its owner.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(run("k1"), "fresh");
   EXPECT_EQ(computed, 1);
   EXPECT_EQ(run("k2"), "fresh");
