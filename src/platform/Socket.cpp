@@ -148,22 +148,26 @@ bool askListeners(int family, int port, std::vector<unsigned>& owners) {
 
 }  // namespace
 
-std::vector<unsigned> loopbackListenerOwners(int port) {
+std::optional<std::vector<unsigned>> loopbackListenerOwners(int port) {
   std::vector<unsigned> owners;
   if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
   return tableListenerOwners(port);
 }
 
-std::vector<unsigned> tableListenerOwners(int port) {
+std::optional<std::vector<unsigned>> tableListenerOwners(int port) {
   std::vector<unsigned> owners;
+  bool found = false;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     // Small reads: the kernel produces about as many rows as one read asks for.
     char buffer[1024];
     std::ifstream rows;
     rows.rdbuf()->pubsetbuf(buffer, sizeof buffer);
     rows.open(table);
+    if (!rows) continue;
+    found = true;
     scanListeners(rows, port, owners);
   }
+  if (!found) return std::nullopt;
   return owners;
 }
 

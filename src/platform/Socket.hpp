@@ -42,9 +42,10 @@ class Socket {
 std::vector<unsigned> listenerOwners(std::string_view table, int port);
 // The same for this machine, IPv4 and IPv6 together: from the kernel's socket
 // diagnostics, which walk the listening sockets only, else from its tables.
-std::vector<unsigned> loopbackListenerOwners(int port);
+// None when the system offers neither.
+std::optional<std::vector<unsigned>> loopbackListenerOwners(int port);
 // The same from /proc/net/tcp and /proc/net/tcp6 alone.
-std::vector<unsigned> tableListenerOwners(int port);
+std::optional<std::vector<unsigned>> tableListenerOwners(int port);
 unsigned currentUserId();
 
 }  // namespace platform

@@ -53,8 +53,8 @@ TEST(Socket, ConnectsToALoopbackListenerThatThisUserOwns) {
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
   int port = ntohs(address.sin_port);
 
-  EXPECT_THAT(loopbackListenerOwners(port), ElementsAre(currentUserId()));
-  EXPECT_THAT(tableListenerOwners(port), ElementsAre(currentUserId()));
+  EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
+  EXPECT_THAT(tableListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
   Socket socket = Socket::connectLoopback(port);
   EXPECT_EQ(socket.port(), port);
   EXPECT_GT(socket.localPort(), 0);

@@ -51,7 +51,9 @@ std::string absoluteText(const fs::path& path) { return fs::absolute(path).strin
 // Refuses a listener that belongs to another user: the launcher sends it the
 // whole environment and runs the subprocesses it asks for.
 void requireOwnListener(int port) {
-  std::vector<unsigned> owners = platform::loopbackListenerOwners(port);
+  std::optional<std::vector<unsigned>> listed = platform::loopbackListenerOwners(port);
+  if (!listed) return;  // a system that cannot tell
+  const std::vector<unsigned>& owners = *listed;
   if (owners.empty()) throw lang::IOException("No listening socket found on port " + std::to_string(port));
   unsigned self = platform::currentUserId();
   for (unsigned owner : owners)
