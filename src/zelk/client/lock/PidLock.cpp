@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileLock.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/lang/Throwable.hpp"
@@ -148,10 +149,19 @@ bool PidLock::isLockValid() const {
 
 std::unique_ptr<TryLocked> PidLock::tryLock() {
   std::string content = createLockContent();
+  createParentFolders(lockPathNio_);
+  // Two launchers that both find the lock stale would otherwise both remove
+  // the file and create their own, the later one removing the lock that the
+  // earlier one had just taken. A record lock on a side file makes the check,
+  // the removal and the creation one step; the side file stays, so no one
+  // can lock a file that is about to vanish.
+  fs::path guardPath = lockPathNio_;
+  guardPath += ".guard";
+  platform::LockFile guard(guardPath);
+  guard.lock();
   if (isLockValid()) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   std::error_code ignored;
   fs::remove(lockPathNio_, ignored);
-  createParentFolders(lockPathNio_);
   if (!publishNewFile(lockPathNio_, content))
     return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   return std::make_unique<PidTryLocked>(lockPath_, content, true);
