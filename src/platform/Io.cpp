@@ -29,6 +29,14 @@ size_t readSome(int fd, char* buffer, size_t size) {
   }
 }
 
+bool inputReady(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&p, 1, 0);
+  while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     // MSG_NOSIGNAL keeps a closed peer from raising SIGPIPE; a descriptor that

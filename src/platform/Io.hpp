@@ -12,6 +12,10 @@ namespace platform {
 // the end: 0 means the end of the input. Throws zelk::lang::IOException.
 size_t readSome(int fd, char* buffer, size_t size);
 
+// Whether a read would return at once: input is pending, or the descriptor
+// is at its end or in error. Never waits.
+bool inputReady(int fd);
+
 // Writes all bytes; false when the descriptor refuses them (a broken
 // connection), with nothing thrown.
 bool writeAll(int fd, std::string_view bytes);

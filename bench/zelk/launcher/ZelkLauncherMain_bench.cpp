@@ -1,6 +1,9 @@
 // A no-daemon command with a valid class-path cache, side by side with a bare
 // start of the very same java command: the difference is the launcher's own
 // time from its start to the spawn of java (and its clean-up after it).
+// The JVM's own start varies by more than that difference, so the same pair
+// also runs with a `java` that exits at once (the system's `true`, found first
+// on the search path), which leaves the launcher's time alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -82,5 +85,34 @@ void SameJavaCommandStartedBare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ws.run(bare, ws.root / "bare/sandbox"));
 }
 BENCHMARK(SameJavaCommandStartedBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A folder holding `java` as a link to the system's `true`, put first on the
+// search path of the workspace's runs.
+struct StubJava {
+  fs::path dir;
+  explicit StubJava(Workspace& ws) : dir(ws.root / "stub-java") {
+    fs::create_directories(dir);
+    fs::create_symlink("/bin/true", dir / "java");
+    ws.env["PATH"] = dir.string() + ":" + ws.env["PATH"];
+  }
+};
+
+void NoDaemonCommandWithAStubJava(benchmark::State& state) {
+  Workspace ws;
+  ws.engineCommand();
+  StubJava stub(ws);
+  for (auto _ : state) benchmark::DoNotOptimize(ws.run({ZELK_LAUNCHER_PATH, "--no-daemon", "exit:0"}, ws.root));
+}
+BENCHMARK(NoDaemonCommandWithAStubJava)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void SameStubJavaCommandStartedBare(benchmark::State& state) {
+  Workspace ws;
+  std::vector<std::string> command = ws.engineCommand();
+  StubJava stub(ws);
+  command.at(0) = (stub.dir / "java").string();  // the search path of this process is not the stub's
+  fs::create_directories(ws.root / "bare/sandbox");
+  for (auto _ : state) benchmark::DoNotOptimize(ws.run(command, ws.root / "bare/sandbox"));
+}
+BENCHMARK(SameStubJavaCommandStartedBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zelk/launcher/DaemonRpc.hpp"
 
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
+#include "zelk/rpc/ConsoleStreams.hpp"
 
 namespace zelk::launcher::DaemonRpc {
 
@@ -26,11 +27,14 @@ std::shared_ptr<rpc::ZelkRpcChannel<ServerToClient>> serverMessageHandler(RunSub
 
 std::unique_ptr<Client> createClient(const Initialize& initialize, std::unique_ptr<rpc::LineReader> serverToClient,
                                      std::unique_ptr<rpc::PrintStream> clientToServer, ConsoleSink stdoutSink,
-                                     ConsoleSink stderrSink, RunSubprocessHandler runSubprocess) {
+                                     ConsoleSink stderrSink, RunSubprocessHandler runSubprocess,
+                                     Client::ConsoleFlush flushConsole) {
   auto transport =
       std::make_unique<rpc::ZelkRpcWireTransport>("DaemonRpcClient", std::move(serverToClient), std::move(clientToServer));
   return Client::create(initialize, std::move(transport), api::Logger::Actions::noOp(), std::move(stdoutSink),
-                        std::move(stderrSink), serverMessageHandler(std::move(runSubprocess)));
+                        std::move(stderrSink), std::move(flushConsole), serverMessageHandler(std::move(runSubprocess)));
 }
+
+void flushStandardConsole() { rpc::ConsoleStreams::standard().flush(); }
 
 }  // namespace zelk::launcher::DaemonRpc

@@ -104,12 +104,18 @@ using Client = rpc::ZelkRpcClient<ClientToServer, ServerToClient>;
 using ConsoleSink = Client::ConsoleSink;
 using RunSubprocessHandler = std::function<SubprocessResult(const RunSubprocess&)>;
 
+// Writes out what the launcher's standard console holds back.
+void flushStandardConsole();
+
 // The client of one daemon connection: a transport named "DaemonRpcClient"
 // over the two streams, the dispatcher of daemon requests, and no logging.
-// Writes `initialize` before it returns.
+// Writes `initialize` before it returns. `flushConsole` lets out what the
+// sinks hold back; by default that of the launcher's standard console
+// (rpc::ConsoleStreams::standard).
 std::unique_ptr<Client> createClient(const Initialize& initialize, std::unique_ptr<rpc::LineReader> serverToClient,
                                      std::unique_ptr<rpc::PrintStream> clientToServer, ConsoleSink stdoutSink,
-                                     ConsoleSink stderrSink, RunSubprocessHandler runSubprocess);
+                                     ConsoleSink stderrSink, RunSubprocessHandler runSubprocess,
+                                     Client::ConsoleFlush flushConsole = flushStandardConsole);
 
 // Routes each daemon request to its handler.
 std::shared_ptr<rpc::ZelkRpcChannel<ServerToClient>> serverMessageHandler(RunSubprocessHandler runSubprocess);

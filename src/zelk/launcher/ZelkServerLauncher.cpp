@@ -14,6 +14,7 @@
 #include "zelk/constants/Util.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/launcher/FailureReport.hpp"
+#include "zelk/rpc/ConsoleStreams.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,19 +60,16 @@ void reportToStderr(const lang::Failure& failure) {
   std::cerr << FailureReport::render(failure) << std::flush;
 }
 
-void printTo(std::FILE* stream, const rpc::RpcConsole::Message& message) {
-  if (const auto* print = std::get_if<rpc::RpcConsole::Print>(&message)) {
-    const std::string text = print->s.value_or("null");
-    std::fwrite(text.data(), 1, text.size(), stream);
-    if (text.find('\n') == std::string::npos) return;
-  }
-  std::fflush(stream);
-}
-
 }  // namespace
 
-void ZelkServerLauncher::stdoutConsole(const rpc::RpcConsole::Message& message) { printTo(stdout, message); }
-void ZelkServerLauncher::stderrConsole(const rpc::RpcConsole::Message& message) { printTo(stderr, message); }
+// The RPC client lets out what these hold back before it waits or serves a
+// request, so a line is never seen later than the launcher could show it.
+void ZelkServerLauncher::stdoutConsole(const rpc::RpcConsole::Message& message) {
+  rpc::ConsoleStreams::standard().toStdout(message);
+}
+void ZelkServerLauncher::stderrConsole(const rpc::RpcConsole::Message& message) {
+  rpc::ConsoleStreams::standard().toStderr(message);
+}
 
 std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<Path>& javaHome,
                                      const Log& log) const {

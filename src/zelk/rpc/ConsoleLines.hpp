@@ -8,17 +8,14 @@ namespace zelk::rpc {
 
 // A console line in the exact compact form the daemon writes for most of its
 // output, {"$type":"Stdout","msg":{"$type":"Print","s":"..."}} (or Stderr),
-// whose text holds printable ASCII and the short escapes only. Such lines are
-// the bulk of a run's traffic; anything else (other spacing, other keys,
-// non-ASCII text, \u escapes, malformed input) is left to the JSON reader,
-// which gives the same result or the proper error.
-struct ConsoleLine {
-  bool toStderr;
-  std::string text;
-};
+// whose text holds ASCII from the blank on and the short escapes only. Such
+// lines are the bulk of a run's traffic; anything else (other spacing, other
+// keys, non-ASCII text, \u escapes, malformed input) is left to the JSON
+// reader, which gives the same result or the proper error.
+enum class ConsoleStream { Stdout, Stderr };
 
-// The stream and text of such a line, taking the line's storage; none, with
-// the line left as it was, for any other line.
-std::optional<ConsoleLine> readCanonicalConsoleLine(std::string& line);
+// For such a line: its text into `text` (its storage reused), and the
+// stream it is for. For any other line: none, and `text` holds anything.
+std::optional<ConsoleStream> readCanonicalConsoleLine(std::string_view line, std::string& text);
 
 }  // namespace zelk::rpc

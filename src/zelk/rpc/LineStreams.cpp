@@ -1,5 +1,6 @@
 #include "zelk/rpc/LineStreams.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,67 +10,79 @@ namespace zelk::rpc {
 
 namespace {
 
-// The first line feed or carriage return in [begin, last), or last.
-const char* lineEnd(const char* begin, const char* last) {
-  const void* lf = std::memchr(begin, '\n', static_cast<size_t>(last - begin));
-  const char* stop = lf ? static_cast<const char*>(lf) : last;
-  const void* cr = std::memchr(begin, '\r', static_cast<size_t>(stop - begin));
-  return cr ? static_cast<const char*>(cr) : stop;
-}
-
+// Reads in large chunks and hands out lines where they stand in its buffer. A
+// line that the end of the buffered input cuts is moved to the front before
+// the next read, and the buffer grows for a line longer than itself.
 class DescriptorLineReader final : public LineReader {
  public:
-  explicit DescriptorLineReader(platform::Descriptor fd) : fd_(std::move(fd)), buffer_(64 * 1024) {}
+  explicit DescriptorLineReader(platform::Descriptor fd) : fd_(std::move(fd)), buffer_(kChunk) {}
 
-  std::optional<std::string> readLine() override {
-    std::string line;
-    if (!readLine(line)) return std::nullopt;
-    return line;
-  }
+  using LineReader::readLine;
 
-  bool readLine(std::string& line) override {
-    line.clear();
+  bool readLine(std::string_view& line, const std::function<void()>& beforeWaiting) override {
     for (;;) {
-      if (start_ == end_ && !fill()) {
-        if (line.empty() && !partial_) return false;
-        partial_ = false;
+      if (skipLineFeed_ && start_ < end_) {
+        skipLineFeed_ = false;
+        if (buffer_[start_] == '\n') scanned_ = std::max(scanned_, ++start_);
+      }
+      size_t stop = lineEnd(scanned_);
+      if (stop < end_) {
+        line = std::string_view(buffer_.data() + start_, stop - start_);
+        skipLineFeed_ = buffer_[stop] == '\r';
+        start_ = scanned_ = stop + 1;
         return true;
       }
-      if (skipLineFeed_) {
+      scanned_ = end_;
+      if (!fill(beforeWaiting)) {
         skipLineFeed_ = false;
-        if (buffer_[start_] == '\n' && ++start_ == end_) continue;
+        if (start_ == end_) return false;
+        line = std::string_view(buffer_.data() + start_, end_ - start_);  // the last line, without terminator
+        start_ = scanned_ = end_;
+        return true;
       }
-      const char* begin = buffer_.data() + start_;
-      const char* last = buffer_.data() + end_;
-      const char* stop = lineEnd(begin, last);
-      line.append(begin, stop);
-      start_ = static_cast<size_t>(stop - buffer_.data());
-      if (stop == last) {
-        partial_ = true;  // a last line without terminator still counts, even if empty so far
-        continue;
-      }
-      skipLineFeed_ = *stop == '\r';
-      ++start_;
-      partial_ = false;
-      return true;
     }
   }
 
   void close() override { fd_.reset(); }
 
  private:
-  bool fill() {
+  static constexpr size_t kChunk = 128 * 1024;
+
+  // The index of the first line feed or carriage return from `from` on, or
+  // end_. Peers rarely send carriage returns, so the next one is looked up
+  // once per read and kept until the reading passes it.
+  size_t lineEnd(size_t from) {
+    if (!returnKnown_ || nextReturn_ < from) {
+      returnKnown_ = true;
+      const void* cr = std::memchr(buffer_.data() + from, '\r', end_ - from);
+      nextReturn_ = cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer_.data()) : end_;
+    }
+    const void* lf = std::memchr(buffer_.data() + from, '\n', nextReturn_ - from);
+    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) : nextReturn_;
+  }
+
+  bool fill(const std::function<void()>& beforeWaiting) {
     if (!fd_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    scanned_ -= start_;
     start_ = 0;
-    end_ = platform::readSome(fd_.get(), buffer_.data(), buffer_.size());
-    return end_ > 0;
+    if (buffer_.size() - end_ < kChunk / 2) buffer_.resize(buffer_.size() * 2);
+    if (beforeWaiting && !platform::inputReady(fd_.get())) beforeWaiting();
+    size_t read = platform::readSome(fd_.get(), buffer_.data() + end_, buffer_.size() - end_);
+    end_ += read;
+    returnKnown_ = false;
+    return read > 0;
   }
 
   platform::Descriptor fd_;
   std::vector<char> buffer_;
-  size_t start_ = 0, end_ = 0;
+  size_t start_ = 0;       // where the next line starts
+  size_t scanned_ = 0;     // from start_ up to here there is no terminator
+  size_t end_ = 0;         // the end of the buffered input
+  size_t nextReturn_ = 0;  // the first carriage return from where it was looked up, or end_
+  bool returnKnown_ = false;
   bool skipLineFeed_ = false;
-  bool partial_ = false;
 };
 
 class DescriptorPrintStream final : public PrintStream {

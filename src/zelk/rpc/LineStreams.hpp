@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Descriptor.hpp"
 
@@ -13,11 +15,19 @@ namespace zelk::rpc {
 class LineReader {
  public:
   virtual ~LineReader() = default;
-  // The next line, or none at the end of the stream. Input errors throw.
-  virtual std::optional<std::string> readLine() = 0;
-  // The same into `line` (its storage reused); false at the end of the stream.
-  virtual bool readLine(std::string& line) = 0;
+  // The next line as a view of the reader's own buffer, valid until the next
+  // read; false at the end of the stream. Input errors throw. `beforeWaiting`,
+  // when set, runs each time the reader is about to wait for the peer: no
+  // whole line is buffered and nothing is pending.
+  virtual bool readLine(std::string_view& line, const std::function<void()>& beforeWaiting) = 0;
   virtual void close() = 0;
+
+  // The next line, or none at the end of the stream.
+  std::optional<std::string> readLine() {
+    std::string_view line;
+    if (!readLine(line, {})) return std::nullopt;
+    return std::string(line);
+  }
 
   // Reads from an open descriptor, which it owns.
   static std::unique_ptr<LineReader> over(platform::Descriptor fd);

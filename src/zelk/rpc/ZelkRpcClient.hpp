@@ -21,10 +21,16 @@ namespace zelk::rpc {
 // peer's requests, console output and log lines meanwhile, all on the calling
 // thread. `ClientToServer` and `ServerToClient` are the request families of
 // the two directions (std::variant of requests, each naming its `Response`).
+//
+// The console sinks may hold output back: the client calls `flushConsole`
+// whenever it is about to wait for the peer, before it serves a peer request
+// (which may hand the terminal to a subprocess or read from it), and before
+// `apply` returns or fails, so held output is never seen late.
 template <class ClientToServer, class ServerToClient>
 class ZelkRpcClient {
  public:
   using ConsoleSink = std::function<void(const RpcConsole::Message&)>;
+  using ConsoleFlush = std::function<void()>;
   using Handler = ZelkRpcChannel<ServerToClient>;
 
   // Sends `initialize` as the first line (a plain value, no envelope) and
@@ -33,10 +39,12 @@ class ZelkRpcClient {
   static std::unique_ptr<ZelkRpcClient> create(const Initialize& initialize,
                                                std::unique_ptr<ZelkRpcWireTransport> wireTransport,
                                                api::Logger::Actions& log, ConsoleSink stdoutSink,
-                                               ConsoleSink stderrSink, std::shared_ptr<Handler> serverMessageHandler) {
+                                               ConsoleSink stderrSink, ConsoleFlush flushConsole,
+                                               std::shared_ptr<Handler> serverMessageHandler) {
     wireTransport->writeSerialized(initialize);
     return std::unique_ptr<ZelkRpcClient>(new ZelkRpcClient(std::move(wireTransport), log, std::move(stdoutSink),
-                                                            std::move(stderrSink), std::move(serverMessageHandler)));
+                                                            std::move(stderrSink), std::move(flushConsole),
+                                                            std::move(serverMessageHandler)));
   }
 
   // Sends the request and returns the peer's answer. The end of the
@@ -46,7 +54,14 @@ class ZelkRpcClient {
   typename Request::Response apply(const Request& request) {
     using Out = ZelkRpcClientToServer<ClientToServer>;
     wireTransport_->writeSerialized(typename Out::Message{typename Out::Ask{ClientToServer{request}}});
-    return awaitForResponse<typename Request::Response>();
+    try {
+      auto response = awaitForResponse<typename Request::Response>();
+      flushConsole_();
+      return response;
+    } catch (...) {
+      flushConsole_();
+      throw;
+    }
   }
 
   void close() { wireTransport_->close(); }
@@ -55,23 +70,30 @@ class ZelkRpcClient {
   using In = ZelkRpcServerToClient<json::Value>;
 
   ZelkRpcClient(std::unique_ptr<ZelkRpcWireTransport> wireTransport, api::Logger::Actions& log,
-                ConsoleSink stdoutSink, ConsoleSink stderrSink, std::shared_ptr<Handler> handler)
+                ConsoleSink stdoutSink, ConsoleSink stderrSink, ConsoleFlush flushConsole, std::shared_ptr<Handler> handler)
       : wireTransport_(std::move(wireTransport)), log_(log), stdout_(std::move(stdoutSink)),
-        stderr_(std::move(stderrSink)), currentServerMessageHandler_(std::move(handler)) {}
+        stderr_(std::move(stderrSink)), flushConsole_(std::move(flushConsole)),
+        currentServerMessageHandler_(std::move(handler)) {}
 
   template <class Response>
   Response awaitForResponse() {
-    auto logDebug = [this](const std::string& text) { log_.debug("[RPC:" + wireTransport_->name() + "] " + text); };
+    const std::function<void(const std::string&)> logDebug = [this](const std::string& text) {
+      log_.debug("[RPC:" + wireTransport_->name() + "] " + text);
+    };
+    std::string& printedText = *std::get<RpcConsole::Print>(printed_).s;
+    std::string_view line;
     for (;;) {
-      if (!wireTransport_->nextLine(line_, logDebug))
+      if (!wireTransport_->nextLine(line, logDebug, flushConsole_))
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
-      if (auto console = readCanonicalConsoleLine(line_)) {
-        relay(console->toStderr ? stderr_ : stdout_, std::move(console->text));
+      if (auto stream = readCanonicalConsoleLine(line, printedText)) {
+        (*stream == ConsoleStream::Stderr ? stderr_ : stdout_)(printed_);
         continue;
       }
-      auto envelope = json::read<typename In::Message>(line_);
+      auto envelope = json::read<typename In::Message>(line);
       if (auto* ask = std::get_if<typename In::Ask>(&envelope)) {
-        handleServerMessage(decodeData<ServerToClient>(ask->data, std::nullopt));
+        ServerToClient request = decodeData<ServerToClient>(ask->data, std::nullopt);
+        flushConsole_();
+        handleServerMessage(request);
       } else if (auto* response = std::get_if<typename In::Response>(&envelope)) {
         const auto& data = present(response->data, "Response");
         if (data.isRight()) return decodeData<Response>(data.rightValue(), 1);
@@ -84,14 +106,6 @@ class ZelkRpcClient {
         stderr_(present(err->msg, "Stderr"));
       }
     }
-  }
-
-  // Hands a console text to its sink, then takes its storage back for the
-  // next line.
-  void relay(const ConsoleSink& sink, std::string text) {
-    RpcConsole::Message message{RpcConsole::Print{std::move(text)}};
-    sink(message);
-    line_ = std::move(*std::get<RpcConsole::Print>(message).s);
   }
 
   // Answers one peer request with exactly one Response line: the handler's
@@ -150,8 +164,11 @@ class ZelkRpcClient {
   api::Logger::Actions& log_;
   ConsoleSink stdout_;
   ConsoleSink stderr_;
+  ConsoleFlush flushConsole_;
   const std::shared_ptr<Handler> currentServerMessageHandler_;
-  std::string line_;  // the line being handled; its storage serves the next one
+  // The text of each compact console line goes to its sink in this one
+  // message, whose storage serves every line.
+  RpcConsole::Message printed_{RpcConsole::Print{std::string()}};
 };
 
 }  // namespace zelk::rpc

@@ -9,9 +9,10 @@ void ZelkRpcWireTransport::write(const std::string& line) {
 
 std::optional<std::string> ZelkRpcWireTransport::read() { return serverToClient_->readLine(); }
 
-bool ZelkRpcWireTransport::nextLine(std::string& line, const std::function<void(const std::string&)>& log) {
+bool ZelkRpcWireTransport::nextLine(std::string_view& line, const std::function<void(const std::string&)>& log,
+                                    const std::function<void()>& beforeWaiting) {
   for (;;) {
-    if (!serverToClient_->readLine(line)) {
+    if (!serverToClient_->readLine(line, beforeWaiting)) {
       log("Transport wire broken.");
       return false;
     }

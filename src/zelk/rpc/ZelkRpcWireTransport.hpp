@@ -41,15 +41,17 @@ class ZelkRpcWireTransport {
   // fails with the JSON path of the failing value.
   template <class T>
   std::optional<T> readAndTryToParse(const std::function<void(const std::string&)>& log) {
-    std::string line;
-    if (!nextLine(line, log)) return std::nullopt;
+    std::string_view line;
+    if (!nextLine(line, log, {})) return std::nullopt;
     return json::read<T>(line);
   }
 
-  // The next line that is not empty, undecoded, into `line` (its storage
-  // reused); false at the end of the stream, after "Transport wire broken."
-  // went to `log`.
-  bool nextLine(std::string& line, const std::function<void(const std::string&)>& log);
+  // The next line that is not empty, undecoded, as a view valid until the
+  // next read; false at the end of the stream, after "Transport wire broken."
+  // went to `log`. `beforeWaiting`, when set, runs whenever the read is about
+  // to wait for the peer.
+  bool nextLine(std::string_view& line, const std::function<void(const std::string&)>& log,
+                const std::function<void()>& beforeWaiting);
 
   // Closes the reader, then the writer.
   void close();
