@@ -9,6 +9,9 @@ namespace resolver::maven {
 namespace {
 // Expansion recurses once per level; real POMs nest a handful.
 constexpr size_t kMaxDepth = 100;
+// Values that repeat a name double at each level: a bound on the text keeps a
+// crafted POM from filling the memory.
+constexpr size_t kMaxLength = 1 << 20;
 }  // namespace
 
 std::string Interpolation::operator()(const std::string& text) const {
@@ -56,6 +59,9 @@ std::string Interpolation::expand(const std::string& text, std::vector<std::stri
       active.push_back(name);
       out += expand(*value, active);
       active.pop_back();
+      if (out.size() > kMaxLength)
+        throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxLength) +
+                              " characters, at " + name);
     }
     pos = end + 1;
   }
