@@ -192,7 +192,10 @@ platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, c
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
   command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
                                  modeName(outMode), flag(useFileLocks)});
-  return configureRunZelkProcess(command, daemonDir, platform::Redirect::inherit(),
+  // The daemon outlives the launcher: keeping the launcher's standard input
+  // open would hold its terminal or pipe for good. The engine gets the user's
+  // input through the connection instead.
+  return configureRunZelkProcess(command, daemonDir, platform::Redirect::null(),
                                  platform::Redirect::writeTo(daemonDir / "stdout"),
                                  platform::Redirect::writeTo(daemonDir / "stderr"), workDir, env,
                                  configuredJavaHome(env, workDir, repositories));
