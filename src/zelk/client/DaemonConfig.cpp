@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "resolver/RepositoryParser.hpp"
+#include "zelk/client/SecretProperties.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/lang/Throwable.hpp"
 
@@ -22,6 +23,13 @@ std::string repositoriesText(const std::vector<std::string>& repositories) {
   return listText(shown);
 }
 
+// JVM options as the log shows them: without the values of secret properties.
+std::string jvmOptsText(const std::vector<std::string>& options) {
+  std::vector<std::string> shown;
+  for (const std::string& option : options) shown.push_back(SecretProperties::maskedOption(option));
+  return listText(shown);
+}
+
 std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& other) const {
   std::vector<std::string> mismatches;
   auto changed = [&](const char* what, const std::string& before, const std::string& after) {
@@ -29,7 +37,7 @@ std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& 
   };
   if (zelkVersion != other.zelkVersion) changed("Zelk version", zelkVersion, other.zelkVersion);
   if (javaVersion != other.javaVersion) changed("Java version", javaVersion, other.javaVersion);
-  if (jvmOpts != other.jvmOpts) changed("JVM options", listText(jvmOpts), listText(other.jvmOpts));
+  if (jvmOpts != other.jvmOpts) changed("JVM options", jvmOptsText(jvmOpts), jvmOptsText(other.jvmOpts));
   if (zelkRepositories != other.zelkRepositories)
     changed("Zelk repositories", repositoriesText(zelkRepositories), repositoriesText(other.zelkRepositories));
   if (pathRelativizerBase != other.pathRelativizerBase) mismatches.push_back("Path relativizer base changed");
@@ -37,7 +45,7 @@ std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& 
 }
 
 std::string DaemonConfig::toString() const {
-  return "DaemonConfig(" + zelkVersion + "," + javaVersion + "," + listText(jvmOpts) + "," +
+  return "DaemonConfig(" + zelkVersion + "," + javaVersion + "," + jvmOptsText(jvmOpts) + "," +
          repositoriesText(zelkRepositories) + "," + pathRelativizerBase + ")";
 }
 

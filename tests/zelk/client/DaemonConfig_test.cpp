@@ -100,5 +100,15 @@ TEST(DaemonConfig, LogTextsHideRepositoryPasswords) {
                 "Zelk repositories changed (List() -> List(https://user:****@repo.example/maven, central))"});
 }
 
+TEST(DaemonConfig, LogTextsHideTheValuesOfSecretJvmProperties) {
+  DaemonConfig withSecret = sample();
+  withSecret.jvmOpts = {"-Dhttps.proxyPassword=s3cret", "-DAPI_SECRET=x=y", "-Dhttps.proxyUser=me", "-Xmx2g"};
+  const std::string shown = "List(-Dhttps.proxyPassword=****, -DAPI_SECRET=****, -Dhttps.proxyUser=me, -Xmx2g)";
+  EXPECT_EQ(withSecret.toString(), "DaemonConfig(0.1.0,/jvm/home," + shown + ",List(),/w,..;)");
+  EXPECT_EQ(sample().checkMismatchAgainst(withSecret),
+            std::vector<std::string>{"JVM options changed (List(-Xss10m, -Xmx2g) -> " + shown + ")"});
+  EXPECT_EQ(DaemonConfig::fromJsonText(withSecret.toJsonText()), withSecret) << "the file keeps the options whole";
+}
+
 }  // namespace
 }  // namespace zelk::client

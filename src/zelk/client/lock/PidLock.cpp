@@ -97,6 +97,19 @@ std::optional<std::string> readText(const fs::path& path) {
   return text.str();
 }
 
+// PID locks are made for file systems that may have no record locks, so the
+// guard is a help, not a need: where it cannot be taken, the lock is taken
+// without it.
+std::optional<platform::LockFile> lockedGuard(const fs::path& path) {
+  try {
+    std::optional<platform::LockFile> guard(std::in_place, path);
+    guard->lock();
+    return guard;
+  } catch (const lang::IOException&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
@@ -157,8 +170,7 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
   // can lock a file that is about to vanish.
   fs::path guardPath = lockPathNio_;
   guardPath += ".guard";
-  platform::LockFile guard(guardPath);
-  guard.lock();
+  std::optional<platform::LockFile> guard = lockedGuard(guardPath);
   if (isLockValid()) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   std::error_code ignored;
   fs::remove(lockPathNio_, ignored);

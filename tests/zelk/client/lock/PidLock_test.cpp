@@ -109,6 +109,23 @@ TEST(PidLock, TryLockWritesTheContentAndIsNotReentrant) {
   EXPECT_TRUE(lock.probe());
 }
 
+// Where the side file that orders takers of a stale lock cannot be locked
+// (a file system without record locks; here a folder in its place), the lock
+// still works.
+TEST(PidLock, WorksWithoutItsGuard) {
+  TempFolder tmp;
+  fs::create_directories(tmp / "lock.guard");
+  PidLock lock(tmp / "lock");
+  std::unique_ptr<TryLocked> held = lock.tryLock();
+  ASSERT_TRUE(held->isLocked());
+  EXPECT_EQ(read(tmp / "lock"), self());
+  EXPECT_FALSE(lock.tryLock()->isLocked());
+  held->release();
+  EXPECT_TRUE(lock.probe());
+  lock.lock()->release();
+  EXPECT_FALSE(fs::exists(tmp / "lock"));
+}
+
 TEST(PidLock, StaleLocksAreTakenOverButProbingLeavesThem) {
   TempFolder tmp;
   PidLock lock(tmp / "lock");
