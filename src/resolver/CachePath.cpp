@@ -101,6 +101,13 @@ std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std
   return file.parent_path() / ("." + file.filename().string() + "__" + key);
 }
 
+void removeAuxiliaryFiles(const std::filesystem::path& file) {
+  std::string prefix = "." + file.filename().string() + "__";
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ignored))
+    if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), ignored);
+}
+
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix) {
   return file.parent_path() / ("." + file.filename().string() + suffix);
 }

@@ -20,6 +20,10 @@ std::optional<std::filesystem::path> fileUrlPath(const std::string& url);
 // The side file "." + name + "__" + key next to `file` (".foo.jar__sha1").
 std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std::string& key);
 
+// Deletes every side file "." + name + "__*" of `file`; what cannot be
+// deleted is left.
+void removeAuxiliaryFiles(const std::filesystem::path& file);
+
 // The hidden sibling "." + name + suffix (".foo.jar.part", ".foo.jar.checked").
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix);
 

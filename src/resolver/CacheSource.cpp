@@ -18,7 +18,11 @@ Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
                                                   bool changing) {
-  FileResult result = cache_.file(artifact(maven::ArtifactRef{repositoryRoot, path, changing}));
+  // A missing POM or metadata file is not remembered: the module may be
+  // published later. Only the files of a module whose POM was found are.
+  Artifact metadata = artifact(maven::ArtifactRef{repositoryRoot, path, changing});
+  metadata.rememberAbsence = false;
+  FileResult result = cache_.file(metadata);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {
     if (error->notFound()) return std::nullopt;
     throw FetchError(error->message);

@@ -38,15 +38,6 @@ void removeQuietly(const fs::path& file) {
   fs::remove(file, ec);
 }
 
-// Deletes every ".NAME__*" side file of a cached file.
-void clearAuxiliaryFiles(const fs::path& local) {
-  std::string prefix = "." + local.filename().string() + "__";
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(local.parent_path(), ec)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) removeQuietly(entry.path());
-  }
-}
-
 void setModified(const fs::path& file, std::time_t when) {
   auto systemTime = std::chrono::system_clock::from_time_t(when);
   auto fileTime = fs::file_time_type::clock::now() + (systemTime - std::chrono::system_clock::now());
@@ -227,8 +218,8 @@ struct FileCache::Download {
     removeQuietly(local);
     removeQuietly(checksumFile());
     removeQuietly(hiddenSibling(checksumFile(), ".checked"));
-    clearAuxiliaryFiles(checksumFile());
-    clearAuxiliaryFiles(local);
+    removeAuxiliaryFiles(checksumFile());
+    removeAuxiliaryFiles(local);
   }
 
   // The expected SHA-1: the server's header, else the repository's URL.sha1.
@@ -248,7 +239,7 @@ struct FileCache::Download {
 
   // One attempt: the outcome, and whether another attempt may help.
   std::pair<FileResult, RemoteOutcome> attempt() {
-    clearAuxiliaryFiles(local);
+    removeAuxiliaryFiles(local);
     PartFile body(part());
     if (!body.ok()) throw zelk::lang::FileSystemException(part().string() + ": cannot be written");
     ProgressLogger& logger = cache.logger();

@@ -134,5 +134,14 @@ TEST_F(FetchTest, AMissingModuleNamesTheUrlsTried) {
   }
 }
 
+TEST_F(FetchTest, AModulePublishedAfterAFailedRunIsFoundByTheNext) {
+  // A missing POM is not remembered: only the files of a module whose POM
+  // was found are.
+  module("app", dependency("late"));
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
+  module("late");
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
 }  // namespace
 }  // namespace resolver

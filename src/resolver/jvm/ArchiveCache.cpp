@@ -62,10 +62,8 @@ fs::path ArchiveCache::download(const std::string& url) {
 // starts afresh.
 void ArchiveCache::discard(const std::string& url) {
   fs::path file = files_.localPath(archiveArtifact(url));
-  std::string prefix = "." + file.filename().string() + "__";
+  removeAuxiliaryFiles(file);
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored))
-    if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), ignored);
   fs::remove(hiddenSibling(file, ".checked"), ignored);
   fs::remove(file, ignored);
 }
