@@ -1,6 +1,7 @@
 #include "platform/System.hpp"
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -82,5 +83,7 @@ std::string tempDirectory() {
   if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
   return "/tmp";
 }
+
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform

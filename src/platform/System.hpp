@@ -17,4 +17,8 @@ std::string osName();                  // "Linux", "Mac OS X", "Windows ..." as 
 std::string osArch();                  // "amd64", "aarch64", ... as the JVM names them
 std::string tempDirectory();           // $TMPDIR or /tmp
 
+// A write to a pipe or socket whose reader has gone fails instead of ending
+// the process. Children still start with the default.
+void ignoreBrokenPipes();
+
 }  // namespace platform

@@ -82,6 +82,10 @@ std::string ZelkLauncherMain::StampFormat::now() const {
 }
 
 int ZelkLauncherMain::main(int argc, char** argv) {
+  // A reader of the launcher's output that goes away early (`zelk task | head`)
+  // must not end the launcher in the middle of a daemon's command: the output
+  // is dropped and the command's exit code still comes back.
+  platform::ignoreBrokenPipes();
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
     Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());

@@ -109,6 +109,19 @@ class Workspace {
     return env;
   }
 
+  // How `run` starts `zelk args...`, its streams left to the caller.
+  platform::ProcessSpec launcherSpec(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& extraEnv = {},
+                                     std::optional<fs::path> cwd = std::nullopt) const {
+    platform::ProcessSpec spec;
+    spec.command = {ZELK_LAUNCHER_PATH};
+    spec.command.insert(spec.command.end(), args.begin(), args.end());
+    spec.directory = cwd.value_or(root());
+    spec.environment = cleanEnvironment(environment(extraEnv));
+    spec.inheritEnvironment = false;
+    return spec;
+  }
+
   // Runs `zelk args...` in the workspace (or `cwd`), with `stdinText` as its
   // standard input; fails the test when it runs longer than two minutes.
   ZelkRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {},
@@ -116,12 +129,7 @@ class Workspace {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;
-    platform::ProcessSpec spec;
-    spec.command = {ZELK_LAUNCHER_PATH};
-    spec.command.insert(spec.command.end(), args.begin(), args.end());
-    spec.directory = cwd.value_or(root());
-    spec.environment = cleanEnvironment(environment(extraEnv));
-    spec.inheritEnvironment = false;
+    platform::ProcessSpec spec = launcherSpec(args, extraEnv, cwd);
     spec.input = platform::Redirect::readFrom(io / "stdin");
     spec.output = platform::Redirect::writeTo(io / "stdout");
     spec.error = platform::Redirect::writeTo(io / "stderr");

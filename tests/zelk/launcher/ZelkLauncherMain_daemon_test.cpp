@@ -76,6 +76,24 @@ TEST(ZelkLauncherMainDaemon, ADaemonThatDiesAtStartEndsWithTheUserErrorAlone) {
   EXPECT_THAT(testing::readText(ws / "out/zelk-launcher/log"), Not(HasSubstr("Server died during startup")));
 }
 
+TEST(ZelkLauncherMainDaemon, AnOutputReaderThatHasGoneLeavesTheCommandItsExitCode) {
+  Workspace ws;
+  platform::ProcessSpec spec = ws.launcherSpec({"print:dropped", "exit:3"});
+  platform::Pipe output = platform::Pipe::make();
+  output.read.reset();
+  spec.input = platform::Redirect::null();
+  spec.output = platform::Redirect::descriptor(output.write.get());
+  spec.error = platform::Redirect::null();
+  platform::Process launcher = platform::Process::start(spec);
+  output.write.reset();
+  std::optional<int> code = launcher.waitFor(std::chrono::minutes(2));
+  if (!code) {
+    launcher.kill();
+    launcher.waitFor();
+  }
+  EXPECT_EQ(code, 3);
+}
+
 TEST(ZelkLauncherMainDaemon, ADaemonFailureIsReportedWithItsChainAndLogged) {
   Workspace ws;
   ZelkRun run = ws.run({"fail:broken engine"});
