@@ -262,15 +262,20 @@ std::optional<std::int64_t> processStartMillis(int pid) {
   auto fields = statFields(pid);
   // Field 22 of the stat line is the start tick; the list here begins at field 3.
   if (!fields || fields->size() < 20) return std::nullopt;
-  std::ifstream stat("/proc/stat");
-  std::int64_t bootSeconds = -1;
-  for (std::string key; stat >> key;) {
-    if (key == "btime") {
-      stat >> bootSeconds;
-      break;
+  // The boot time does not change while the system runs; /proc/stat is
+  // costly to produce, so it is read once.
+  static const std::int64_t bootSeconds = [] {
+    std::ifstream stat("/proc/stat");
+    std::int64_t seconds = -1;
+    for (std::string key; stat >> key;) {
+      if (key == "btime") {
+        stat >> seconds;
+        break;
+      }
+      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
+    return seconds;
+  }();
   long ticks = ::sysconf(_SC_CLK_TCK);
   if (bootSeconds < 0 || ticks <= 0) return std::nullopt;
   try {

@@ -1,7 +1,11 @@
 #include "platform/Socket.hpp"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,13 +41,6 @@ bool reachableFromLoopback(std::string_view address) {
   return false;
 }
 
-std::string readTable(const char* file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 Socket Socket::connectLoopback(int port) {
@@ -67,30 +64,110 @@ std::string Socket::toString() const {
          std::to_string(localPort_) + "]";
 }
 
-std::vector<unsigned> listenerOwners(std::string_view table, int port) {
-  std::vector<unsigned> owners;
-  std::istringstream lines{std::string(table)};
+namespace {
+
+// Reads the rows of a table up to the end of its listening section: the
+// kernel lists listening sockets (and, on older kernels, their pending
+// connections) first, so the rest of a busy machine's table, which costs far
+// more to produce, is never read.
+void scanListeners(std::istream& rows, int port, std::vector<unsigned>& owners) {
   std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
+  std::getline(rows, line);  // the heading
+  while (std::getline(rows, line)) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues, timer, retransmits;
     unsigned uid;
     if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-    if (state != "0A") continue;  // LISTEN
+    if (state == "03") continue;  // SYN_RECV
+    if (state != "0A") return;    // past the listening section
     auto colon = local.find(':');
     if (colon == std::string::npos) continue;
     unsigned long localPort = std::strtoul(local.c_str() + colon + 1, nullptr, 16);
     if (static_cast<int>(localPort) != port || !reachableFromLoopback(local.substr(0, colon))) continue;
     owners.push_back(uid);
   }
+}
+
+}  // namespace
+
+std::vector<unsigned> listenerOwners(std::string_view table, int port) {
+  std::vector<unsigned> owners;
+  std::istringstream rows{std::string(table)};
+  scanListeners(rows, port, owners);
   return owners;
 }
 
-std::vector<unsigned> loopbackListenerOwners(int port) {
-  std::vector<unsigned> owners = listenerOwners(readTable("/proc/net/tcp"), port);
-  for (unsigned uid : listenerOwners(readTable("/proc/net/tcp6"), port)) owners.push_back(uid);
+namespace {
+
+bool reachableFromLoopback(int family, const __be32* address) {
+  if (family == AF_INET) return address[0] == htonl(INADDR_LOOPBACK) || address[0] == 0;
+  bool zeroPrefix = address[0] == 0 && address[1] == 0;
+  bool mapped = zeroPrefix && address[2] == htonl(0xffff);
+  bool unmappedZero = zeroPrefix && address[2] == 0;
+  return (unmappedZero && (address[3] == 0 || address[3] == htonl(1))) ||
+         (mapped && (address[3] == htonl(INADDR_LOOPBACK) || address[3] == 0));
+}
+
+// Asks the kernel's socket diagnostics for the TCP listeners of one family on
+// `port`: only listening sockets are walked. False when the interface is not
+// available.
+bool askListeners(int family, int port, std::vector<unsigned>& owners) {
+  Descriptor fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = static_cast<__u8>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = 1u << TCP_LISTEN;
+  message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    return false;
+  alignas(nlmsghdr) char buffer[8192];
+  for (;;) {
+    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    int left = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_type == NLMSG_DONE) return true;
+      if (h->nlmsg_type == NLMSG_ERROR) return false;
+      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (ntohs(socket->id.idiag_sport) == port && reachableFromLoopback(family, socket->id.idiag_src))
+        owners.push_back(socket->idiag_uid);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<unsigned>> loopbackListenerOwners(int port) {
+  std::vector<unsigned> owners;
+  if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
+  return tableListenerOwners(port);
+}
+
+std::optional<std::vector<unsigned>> tableListenerOwners(int port) {
+  std::vector<unsigned> owners;
+  bool found = false;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    // Small reads: the kernel produces about as many rows as one read asks for.
+    char buffer[1024];
+    std::ifstream rows;
+    rows.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+    rows.open(table);
+    if (!rows) continue;
+    found = true;
+    scanListeners(rows, port, owners);
+  }
+  if (!found) return std::nullopt;
   return owners;
 }
 

@@ -15,13 +15,6 @@ namespace {
 
 using zelk::lang::SystemProperties;
 
-// The environment variable, else the system property.
-std::optional<std::string> setting(const platform::Environment& env, const std::string& var,
-                                   const std::string& property) {
-  if (auto it = env.find(var); it != env.end()) return it->second;
-  return SystemProperties::get(property);
-}
-
 std::optional<std::string> variable(const platform::Environment& env, const std::string& name) {
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;
@@ -61,6 +54,12 @@ const std::map<std::string, double>& unitNanos() {
 }
 
 }  // namespace
+
+std::optional<std::string> resolverSetting(const platform::Environment& env, const std::string& variable,
+                                           const std::string& property) {
+  if (auto it = env.find(variable); it != env.end()) return it->second;
+  return SystemProperties::get(property);
+}
 
 std::optional<Ttl> parseDuration(const std::string& input) {
   std::string text;
@@ -126,7 +125,7 @@ std::optional<std::vector<PolicyEntry>> parseModes(const std::string& text) {
 }
 
 std::filesystem::path cacheLocation(const platform::Environment& env) {
-  if (auto configured = setting(env, "COURSIER_CACHE", "coursier.cache")) return absoluteNormal(*configured);
+  if (auto configured = resolverSetting(env, "COURSIER_CACHE", "coursier.cache")) return absoluteNormal(*configured);
   if (onMacOs()) return home() / "Library/Caches/Coursier/v1";
   auto xdg = variable(env, "XDG_CACHE_HOME");
   std::filesystem::path base = xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".cache";
@@ -134,7 +133,7 @@ std::filesystem::path cacheLocation(const platform::Environment& env) {
 }
 
 std::filesystem::path archiveCacheLocation(const platform::Environment& env) {
-  if (auto configured = setting(env, "COURSIER_ARCHIVE_CACHE", "coursier.archive.cache"))
+  if (auto configured = resolverSetting(env, "COURSIER_ARCHIVE_CACHE", "coursier.archive.cache"))
     return absoluteNormal(*configured);
   if (onMacOs()) return home() / "Library/Caches/Coursier/arc";
   auto xdg = variable(env, "XDG_CACHE_HOME");
@@ -142,7 +141,7 @@ std::filesystem::path archiveCacheLocation(const platform::Environment& env) {
 }
 
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env) {
-  if (auto configured = setting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir")) return {absoluteNormal(*configured)};
+  if (auto configured = resolverSetting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir")) return {absoluteNormal(*configured)};
   if (onMacOs()) return {home() / "Library/Application Support/Coursier", home() / "Library/Preferences/Coursier"};
   auto xdg = variable(env, "XDG_CONFIG_HOME");
   std::filesystem::path base = xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".config";
@@ -152,7 +151,7 @@ std::vector<std::filesystem::path> configDirectories(const platform::Environment
 namespace {
 
 std::vector<DirectCredentials> credentialsFrom(const platform::Environment& env) {
-  if (auto configured = setting(env, "COURSIER_CREDENTIALS", "coursier.credentials")) {
+  if (auto configured = resolverSetting(env, "COURSIER_CREDENTIALS", "coursier.credentials")) {
     std::string text = configured->substr(std::min(configured->find_first_not_of(' '), configured->size()));
     if (text.rfind("file:", 0) == 0) return readCredentialsFile(fileUrlPath(text).value_or(text.substr(5)));
     if (text.rfind("/", 0) == 0) return readCredentialsFile(text);
@@ -194,7 +193,7 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
     settings.ttl = *parseDuration(*ttl);
   else if (auto property = SystemProperties::get("coursier.ttl"); property && parseDuration(*property))
     settings.ttl = *parseDuration(*property);
-  if (auto mode = setting(env, "COURSIER_MODE", "coursier.mode")) {
+  if (auto mode = resolverSetting(env, "COURSIER_MODE", "coursier.mode")) {
     auto parsed = parseModes(*mode);
     if (!parsed)
       std::cerr << "Warning: unrecognized mode in COURSIER_MODE environment variable, ignoring it." << std::endl;
@@ -208,7 +207,7 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
   settings.attempts = std::max(1, intProperty("coursier.exception-retry", 5));
   settings.maxRedirects = intProperty("coursier.http.maxRedirects", intProperty("http.maxRedirects", 20));
   if (env.count("CI")) settings.maxRetryAfter = std::chrono::minutes(1);
-  if (auto cap = setting(env, "COURSIER_MAX_HTTP_RETRY_AFTER", "coursier.max-http-retry-after")) {
+  if (auto cap = resolverSetting(env, "COURSIER_MAX_HTTP_RETRY_AFTER", "coursier.max-http-retry-after")) {
     if (auto parsed = parseDuration(*cap); parsed && *parsed)
       settings.maxRetryAfter = std::chrono::duration_cast<std::chrono::milliseconds>(**parsed);
   }

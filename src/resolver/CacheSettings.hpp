@@ -62,6 +62,11 @@ struct CacheSettings {
   static CacheSettings fromEnvironment() { return fromEnvironment(platform::environment()); }
 };
 
+// A setting of the resolver: the environment variable when set (even empty),
+// else the system property.
+std::optional<std::string> resolverSetting(const platform::Environment& env, const std::string& variable,
+                                           const std::string& property);
+
 // The cache's default folder: $XDG_CACHE_HOME/coursier/v1, else ~/.cache/coursier/v1
 // (~/Library/Caches/Coursier/v1 on macOS), unless COURSIER_CACHE or the
 // coursier.cache property names one.

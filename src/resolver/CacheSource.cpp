@@ -13,7 +13,7 @@ CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& r
 
 Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   auto it = authentication_.find(ref.repositoryRoot);
-  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true};
+  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true, true};
 }
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,

@@ -19,7 +19,8 @@ class CacheSource final : public maven::Source {
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
 
-  // The cache's view of a selected file.
+  // The cache's view of a selected file: its module's POM was found, so its
+  // absence is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:

@@ -1,8 +1,45 @@
 #include "resolver/Fetch.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "resolver/CacheSource.hpp"
 
 namespace resolver {
+
+namespace {
+
+bool keepsToTheCache(CachePolicy policy) {
+  return policy == CachePolicy::LocalOnly || policy == CachePolicy::LocalOnlyIfValid ||
+         policy == CachePolicy::LocalUpdateChanging || policy == CachePolicy::LocalUpdate;
+}
+
+// Resolution under the policies that use what is cached, over every
+// repository, before the policies that download what is missing: a module
+// cached from a later repository is not looked for again in an earlier one,
+// so a warm cache resolves without the network.
+std::vector<maven::ArtifactRef> resolveCachedFirst(FileCache& cache, const std::vector<MavenRepository>& repositories,
+                                                   const std::vector<std::string>& repositoryRoots,
+                                                   const std::vector<maven::Dependency>& roots,
+                                                   const maven::Params& params) {
+  const auto& policies = cache.settings().policies;
+  std::vector<PolicyEntry> cachedOnly;
+  std::copy_if(policies.begin(), policies.end(), std::back_inserter(cachedOnly),
+               [](const PolicyEntry& e) { return keepsToTheCache(e.policy); });
+  if (!cachedOnly.empty() && cachedOnly.size() < policies.size()) {
+    FileCache local = cache.withPolicies(cachedOnly);
+    CacheSource source(local, repositories);
+    try {
+      return maven::resolve(roots, repositoryRoots, source, params);
+    } catch (const maven::ResolutionError&) {
+    } catch (const FetchError&) {
+    }
+  }
+  CacheSource source(cache, repositories);
+  return maven::resolve(roots, repositoryRoots, source, params);
+}
+
+}  // namespace
 
 std::vector<std::filesystem::path> fetchClassPath(FileCache& cache, const std::vector<Repository>& repositories,
                                                   const std::vector<maven::Dependency>& roots) {
@@ -15,10 +52,10 @@ std::vector<std::filesystem::path> fetchClassPath(FileCache& cache, const std::v
       repositoryRoots.push_back(m->root);
     }
   }
-  CacheSource source(cache, maven);
   maven::Params params;
   params.parallelFetches = cache.settings().parallelDownloads;
-  std::vector<maven::ArtifactRef> selected = maven::resolve(roots, repositoryRoots, source, params);
+  std::vector<maven::ArtifactRef> selected = resolveCachedFirst(cache, maven, repositoryRoots, roots, params);
+  CacheSource source(cache, maven);
 
   std::vector<Artifact> artifacts;
   artifacts.reserve(selected.size());

@@ -15,7 +15,8 @@ namespace resolver {
 ZELK_FAILURE_TYPE(FetchArtifactsError, FetchError, "resolver.FetchArtifactsError");
 
 // Resolves `roots` against the Maven repositories among `repositories` (in
-// their order) and downloads every file of the result in parallel. Returns
+// their order; what is cached in any of them counts before a download from
+// an earlier one) and downloads every file of the result in parallel. Returns
 // the local files in class-path order; optional files that the repository
 // does not have are left out. Resolution failures propagate as
 // maven::ResolutionError, download failures as FetchArtifactsError.

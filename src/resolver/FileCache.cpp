@@ -99,6 +99,12 @@ class PartFile {
 FileCache::FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger)
     : settings_(std::move(settings)), logger_(logger ? std::move(logger) : std::make_shared<ProgressLogger>()) {}
 
+FileCache FileCache::withPolicies(std::vector<PolicyEntry> policies) const {
+  CacheSettings settings = settings_;
+  settings.policies = std::move(policies);
+  return FileCache(std::move(settings), logger_);
+}
+
 std::optional<Authentication> FileCache::authenticationFor(const Artifact& artifact) const {
   auto matching = matchingCredentials(settings_.credentials, artifact.url);
   if (!artifact.authentication) return matching;
@@ -117,13 +123,6 @@ fs::path FileCache::localPath(const Artifact& artifact) const {
                    authentication ? std::optional<std::string>(authentication->user) : std::nullopt);
 }
 
-std::mutex& FileCache::urlMutex(const std::string& url) {
-  std::lock_guard guard(urlMutexesGuard_);
-  auto& slot = urlMutexes_[url];
-  if (!slot) slot = std::make_unique<std::mutex>();
-  return *slot;
-}
-
 FileResult FileCache::file(const Artifact& artifact) {
   if (auto local = fileUrlPath(artifact.url)) {
     if (isFile(*local)) return *local;
@@ -131,6 +130,8 @@ FileResult FileCache::file(const Artifact& artifact) {
   }
   std::optional<ArtifactError> last;
   try {
+    if (artifact.rememberAbsence && !artifact.changing && isFile(hiddenSibling(localPath(artifact), ".error")))
+      return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
     for (const PolicyEntry& entry : settings_.policies) {
       FileResult result = withPolicy(entry, artifact);
       if (std::holds_alternative<fs::path>(result)) return result;
@@ -307,7 +308,6 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   if (artifact.changing && !force && fresh(errorMarker))
     return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
 
-  std::lock_guard inProcess(urlMutex(artifact.url));
   fs::create_directories(local.parent_path());
   platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
   // Another thread or process may have fetched it while we waited.
@@ -328,7 +328,8 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   }
   bool success = std::holds_alternative<fs::path>(result);
   logger_->downloaded(artifact.url, success);
-  if (!success && std::get<ArtifactError>(result).notFound() && artifact.changing) touch(errorMarker);
+  if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
+    touch(errorMarker);
   lock.releaseAndDelete();
   return result;
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +19,9 @@ struct Artifact {
   bool changing = false;                         // may change over time: checked again once its time to live ends
   std::optional<Authentication> authentication;  // the repository's own; else matching credentials apply
   bool withChecksum = true;                      // the repository offers URL.sha1 next to it
+  // Its absence is remembered (".NAME.error"): for good, or for the time to
+  // live of a changing file. For files of a module whose metadata was found.
+  bool rememberAbsence = false;
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary
@@ -37,9 +38,9 @@ using FileResult = std::variant<std::filesystem::path, ArtifactError>;
 // The shared on-disk download cache. A remote file is downloaded to a hidden
 // ".NAME.part" beside its place, checked against the repository's SHA-1 when
 // there is one, and only then renamed into place; a download that fails leaves
-// no file behind. Downloads of one file are serialised across threads and,
-// through fcntl locks on "NAME.lock", across processes (the JVM resolver's
-// among them). "file:" URLs are read in place.
+// no file behind. Downloads of one file exclude each other through a record
+// lock on "NAME.lock", across threads and across processes (the JVM
+// resolver's among them). "file:" URLs are read in place.
 class FileCache {
  public:
   FileCache(CacheSettings settings, std::shared_ptr<ProgressLogger> logger);
@@ -53,6 +54,9 @@ class FileCache {
   // once); the results are in the order of `artifacts`.
   std::vector<FileResult> files(const std::vector<Artifact>& artifacts);
 
+  // The same cache and display under other policies.
+  FileCache withPolicies(std::vector<PolicyEntry> policies) const;
+
   // Where `artifact` is (or would be) kept.
   std::filesystem::path localPath(const Artifact& artifact) const;
 
@@ -65,12 +69,9 @@ class FileCache {
   bool checkNeeded(const std::filesystem::path& local) const;
   // Whether the marker file exists and is younger than the time to live.
   bool fresh(const std::filesystem::path& marker) const;
-  std::mutex& urlMutex(const std::string& url);
 
   CacheSettings settings_;
   std::shared_ptr<ProgressLogger> logger_;
-  std::mutex urlMutexesGuard_;
-  std::map<std::string, std::unique_ptr<std::mutex>> urlMutexes_;
 };
 
 }  // namespace resolver

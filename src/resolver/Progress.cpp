@@ -62,7 +62,9 @@ struct Entry {
 class RefreshingLogger : public ProgressLogger {
  public:
   RefreshingLogger(std::ostream& out, std::chrono::milliseconds period) : out_(out), period_(period) {}
-  ~RefreshingLogger() override { stop(); }
+  // Each display stops in its own destructor: once that has run, its state
+  // is gone and its onStop can no longer be reached.
+  ~RefreshingLogger() override = default;
 
   void downloading(const std::string& url) override {
     std::lock_guard lock(mutex_);
@@ -139,6 +141,7 @@ class RefreshingLogger : public ProgressLogger {
 class TerminalLogger final : public RefreshingLogger {
  public:
   TerminalLogger(std::ostream& out, int columns) : RefreshingLogger(out, std::chrono::milliseconds(50)), columns_(columns) {}
+  ~TerminalLogger() override { stop(); }
 
  protected:
   void onStart(const std::string&) override {}
@@ -216,6 +219,7 @@ class TerminalLogger final : public RefreshingLogger {
 class PlainLogger final : public RefreshingLogger {
  public:
   explicit PlainLogger(std::ostream& out) : RefreshingLogger(out, std::chrono::milliseconds(1000)) {}
+  ~PlainLogger() override { stop(); }
 
  protected:
   void onStart(const std::string& url) override {

@@ -36,6 +36,12 @@ std::optional<std::string> urlError(const std::string& url) {
   return std::nullopt;
 }
 
+std::string masked(const std::string& text) { return maskedCredentials(text); }
+
+std::string parseError(const std::string& url, const std::string& reason) {
+  return "Error parsing URL " + masked(url) + " (" + masked(reason) + ")";
+}
+
 std::string stripTrailingSlash(std::string root) {
   while (!root.empty() && root.back() == '/') root.pop_back();
   return root;
@@ -98,7 +104,7 @@ std::variant<Repository, std::string> parseIvy(const std::string& spec) {
     auto substituted = substituteProperties(p);
     if (substituted.index() == 1) return std::get<1>(substituted);
     p = std::regex_replace(std::get<0>(substituted), std::regex("\\[defaultPattern\\]"), kIvyDefaultPattern);
-    if (auto error = urlError(constantPrefix(p))) return "Error parsing URL " + constantPrefix(p) + " (" + *error + ")";
+    if (auto error = urlError(constantPrefix(p))) return parseError(constantPrefix(p), *error);
   }
   IvyRepository repository;
   repository.pattern = patterns[0];
@@ -160,11 +166,11 @@ std::variant<Repository, std::string> parseRepository(const std::string& text) {
     auto status = std::filesystem::status(text, ec);
     bool exists = std::filesystem::exists(status);
     if (exists && !std::filesystem::is_directory(status))
-      return "Error parsing URL " + text + " (" + *error + "), and " + text + " not a directory";
+      return parseError(text, *error) + ", and " + masked(text) + " not a directory";
     std::string absolute = std::filesystem::absolute(text).lexically_normal().string();
     return Repository(MavenRepository{stripTrailingSlash("file:" + absolute), std::nullopt});
   }
-  return "Error parsing URL " + text + " (" + *error + ")";
+  return parseError(text, *error);
 }
 
 std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositories(const std::vector<std::string>& texts) {
@@ -179,6 +185,11 @@ std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositorie
   }
   if (!errors.empty()) return errors;
   return repositories;
+}
+
+std::string maskedCredentials(const std::string& text) {
+  static const std::regex credentials("^([^/@]*//)?([^/:@]*):([^/@]+)@");
+  return std::regex_replace(text, credentials, "$1$2:****@", std::regex_constants::format_first_only);
 }
 
 }  // namespace resolver

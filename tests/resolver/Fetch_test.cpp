@@ -70,6 +70,22 @@ TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
   EXPECT_EQ(server.totalHits(), hits);
 }
 
+// A warm cache resolves without asking an earlier repository that lacks the
+// modules: here one whose connections break.
+TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
+  module("app", dependency("lib") + dependency("nojar"));
+  module("lib");
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  zelk::test::TestHttpServer empty;
+  std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
+  ASSERT_EQ(cold.size(), 2u);
+  zelk::test::ClosingServer broken;
+  int hits = server.totalHits();
+  EXPECT_EQ(fetch({MavenRepository{broken.url(), std::nullopt}, remoteRepository()}, "app"), cold);
+  EXPECT_EQ(server.totalHits(), hits);
+  EXPECT_EQ(broken.accepted(), 0);
+}
+
 TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
   module("app", dependency("lib"));
   module("lib");
@@ -79,6 +95,18 @@ TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
   EXPECT_EQ(classPath, (std::vector<fs::path>{tmp / "repo/org/fix/app/1.0/app-1.0.jar",
                                               tmp / "repo/org/fix/lib/1.0/lib-1.0.jar"}));
   EXPECT_FALSE(fs::exists(settings.location));
+}
+
+TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
+  module("app", dependency("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  auto classPath = fetch({remoteRepository()}, "app");
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+  // Its absence is remembered: not asked for again.
+  EXPECT_EQ(fetch({remoteRepository()}, "app"), classPath);
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
 }
 
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {

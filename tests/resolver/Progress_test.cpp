@@ -21,6 +21,22 @@ TEST(Progress, FormatsSizesAndStatusLines) {
   EXPECT_EQ(formatStatus(2048, 0, 0), "       [          ] 2.0 KiB");
 }
 
+TEST(Progress, ALoggerLeftRunningFinishesItsDisplayWhenDestroyed) {
+  // A caller that unwinds past its stop() still gets the last lines, and the
+  // display thread is stopped before the logger's state goes away.
+  std::ostringstream terminal, plain;
+  {
+    std::unique_ptr<ProgressLogger> t = terminalLogger(terminal, 200);
+    std::unique_ptr<ProgressLogger> p = plainLogger(plain);
+    for (ProgressLogger* logger : {t.get(), p.get()}) {
+      logger->downloading("https://repo.test/a.jar");
+      logger->downloaded("https://repo.test/a.jar", true);
+    }
+  }
+  EXPECT_THAT(terminal.str(), HasSubstr("\033[2Khttps://repo.test/a.jar\n"));
+  EXPECT_THAT(plain.str(), HasSubstr("Downloaded https://repo.test/a.jar\n"));
+}
+
 TEST_F(FileCacheTest, PlainProgressLinesAndNothingWhenEverythingIsCached) {
   std::string a = publish("pl/a.jar", "a"), b = publish("pl/b.jar", "b");
   std::ostringstream out;

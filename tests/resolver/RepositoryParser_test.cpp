@@ -47,6 +47,9 @@ TEST(RepositoryParser, KnowsTheShortNamesAndUrls) {
       {"foo", "error: Error parsing URL foo (no protocol: foo)"},
       {"xyz://host/repo", "error: Error parsing URL xyz://host/repo (unknown protocol: xyz)"},
       {"ivy:${no.such.property}/[defaultPattern]", "error: Property(ies) not found: no.such.property"},
+      // A password never shows in an error.
+      {"xyz://alice:s3cret@host/repo", "error: Error parsing URL xyz://alice:****@host/repo (unknown protocol: xyz)"},
+      {"alice:s3cret@host/repo", "error: Error parsing URL alice:****@host/repo (unknown protocol: alice)"},
   };
   for (const auto& c : cases) EXPECT_EQ(rootOf(c.text), c.expected) << c.text;
   SystemProperties::remove("user.home");
@@ -105,6 +108,23 @@ TEST(DefaultRepositories, ComeFromTheEnvironmentThenThePropertyThenTheBuiltInLis
             "Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories from it:\n"
             "  Error parsing URL nope (no protocol: nope)\n");
   SystemProperties::remove("coursier.repositories");
+}
+
+TEST(DefaultRepositories, TheSharedConfigurationFileComesBeforeTheBuiltInList) {
+  zelk::api::testing::TempFolder tmp;
+  std::ostringstream warnings;
+  auto config = tmp.file("config.json", R"({"repositories":{"default":["jitpack","https://r.example/m2/"]}})");
+  auto first = [&](const platform::Environment& env) { return describe(defaultRepositories(env, warnings).front()); };
+  EXPECT_EQ(sharedConfigFile({{"SCALA_CLI_CONFIG", config.string()}}), config);
+  EXPECT_EQ(sharedConfigFile({{"XDG_DATA_HOME", "/d"}}), std::filesystem::path("/d/scalacli/secrets/config.json"));
+  auto listed = defaultRepositories({{"SCALA_CLI_CONFIG", config.string()}}, warnings);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(describe(listed[0]), "https://jitpack.io");
+  EXPECT_EQ(describe(listed[1]), "https://r.example/m2");
+  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", config.string()}, {"COURSIER_REPOSITORIES", "clojars"}}), "https://repo.clojars.org");
+  tmp.file("broken.json", "{not json");
+  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", (tmp / "broken.json").string()}}), describe(ivy2Local()));
+  EXPECT_EQ(warnings.str(), "");
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ Artifact archiveArtifact(const std::string& url) { return Artifact{url, false, s
 }  // namespace
 
 fs::path ArchiveCache::folderFor(const std::string& url) const {
-  // A local archive is unpacked into the cache too, never beside itself.
-  if (std::optional<fs::path> local = fileUrlPath(url)) return root_ / "file" / local->relative_path();
+  // A local archive is unpacked into the cache too, never beside itself; its
+  // path is normalised first, so that ".." in the URL cannot climb out of it.
+  if (std::optional<fs::path> local = fileUrlPath(url))
+    return root_ / "file" / local->lexically_normal().relative_path();
   return localFile(root_, url);
 }
 

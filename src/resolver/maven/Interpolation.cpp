@@ -6,6 +6,14 @@
 
 namespace resolver::maven {
 
+namespace {
+// Expansion recurses once per level; real POMs nest a handful.
+constexpr size_t kMaxDepth = 100;
+// Values that repeat a name double at each level: a bound on the text keeps a
+// crafted POM from filling the memory.
+constexpr size_t kMaxLength = 1 << 20;
+}  // namespace
+
 std::string Interpolation::operator()(const std::string& text) const {
   if (text.find("${") == std::string::npos) return text;
   std::vector<std::string> active;
@@ -45,9 +53,15 @@ std::string Interpolation::expand(const std::string& text, std::vector<std::stri
         for (const std::string& a : active) chain += a + " -> ";
         throw ResolutionError("Cycle in the properties of " + module_ + ": " + chain + name);
       }
+      if (active.size() == kMaxDepth)
+        throw ResolutionError("The properties of " + module_ + " nest more than " + std::to_string(kMaxDepth) +
+                              " deep, at " + name);
       active.push_back(name);
       out += expand(*value, active);
       active.pop_back();
+      if (out.size() > kMaxLength)
+        throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxLength) +
+                              " characters, at " + name);
     }
     pos = end + 1;
   }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "resolver/RepositoryParser.hpp"
+#include "zelk/client/SecretProperties.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/lang/Throwable.hpp"
 
@@ -14,6 +16,20 @@ std::string listText(const std::vector<std::string>& items) {
   return text + ")";
 }
 
+// Repositories as the log shows them: without the passwords they may carry.
+std::string repositoriesText(const std::vector<std::string>& repositories) {
+  std::vector<std::string> shown;
+  for (const std::string& r : repositories) shown.push_back(resolver::maskedCredentials(r));
+  return listText(shown);
+}
+
+// JVM options as the log shows them: without the values of secret properties.
+std::string jvmOptsText(const std::vector<std::string>& options) {
+  std::vector<std::string> shown;
+  for (const std::string& option : options) shown.push_back(SecretProperties::maskedOption(option));
+  return listText(shown);
+}
+
 std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& other) const {
   std::vector<std::string> mismatches;
   auto changed = [&](const char* what, const std::string& before, const std::string& after) {
@@ -21,16 +37,16 @@ std::vector<std::string> DaemonConfig::checkMismatchAgainst(const DaemonConfig& 
   };
   if (zelkVersion != other.zelkVersion) changed("Zelk version", zelkVersion, other.zelkVersion);
   if (javaVersion != other.javaVersion) changed("Java version", javaVersion, other.javaVersion);
-  if (jvmOpts != other.jvmOpts) changed("JVM options", listText(jvmOpts), listText(other.jvmOpts));
+  if (jvmOpts != other.jvmOpts) changed("JVM options", jvmOptsText(jvmOpts), jvmOptsText(other.jvmOpts));
   if (zelkRepositories != other.zelkRepositories)
-    changed("Zelk repositories", listText(zelkRepositories), listText(other.zelkRepositories));
+    changed("Zelk repositories", repositoriesText(zelkRepositories), repositoriesText(other.zelkRepositories));
   if (pathRelativizerBase != other.pathRelativizerBase) mismatches.push_back("Path relativizer base changed");
   return mismatches;
 }
 
 std::string DaemonConfig::toString() const {
-  return "DaemonConfig(" + zelkVersion + "," + javaVersion + "," + listText(jvmOpts) + "," +
-         listText(zelkRepositories) + "," + pathRelativizerBase + ")";
+  return "DaemonConfig(" + zelkVersion + "," + javaVersion + "," + jvmOptsText(jvmOpts) + "," +
+         repositoriesText(zelkRepositories) + "," + pathRelativizerBase + ")";
 }
 
 std::string DaemonConfig::toJsonText() const { return json::write(*this, 2); }

@@ -51,7 +51,9 @@ std::string absoluteText(const fs::path& path) { return fs::absolute(path).strin
 // Refuses a listener that belongs to another user: the launcher sends it the
 // whole environment and runs the subprocesses it asks for.
 void requireOwnListener(int port) {
-  std::vector<unsigned> owners = platform::loopbackListenerOwners(port);
+  std::optional<std::vector<unsigned>> listed = platform::loopbackListenerOwners(port);
+  if (!listed) return;  // a system that cannot tell
+  const std::vector<unsigned>& owners = *listed;
   if (owners.empty()) throw lang::IOException("No listening socket found on port " + std::to_string(port));
   unsigned self = platform::currentUserId();
   for (unsigned owner : owners)
@@ -67,6 +69,7 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
                                                                  const StartServer& startServer,
                                                                  const ServerDiedHandler& serverDied, const Log& log,
                                                                  const DaemonConfig& fingerprint) {
+  OsProcess::reapEnded();
   log("Acquiring the launcher lock: " + locks.launcherLock->toString());
   std::unique_ptr<lock::Locked> launcherLocked = locks.launcherLock->lock();
   std::optional<Launched> launched;
@@ -139,10 +142,15 @@ std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks,
                                                              const Path& daemonDir, const DaemonConfig& fingerprint,
                                                              const StartServer& startServer) {
   auto outcome = api::NonFatal::Try([&]() -> std::optional<ServerLaunchResult::Any> {
+    OsProcess::reapEnded();
     lock::Lock& daemonLock = *locks.daemonLock;
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
       fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json");
+      // A port left by an earlier daemon would lead the connect step to that
+      // daemon (perhaps still on its way out) instead of the one started now.
+      std::error_code ignored;
+      fs::remove(daemonDir / "socketPort", ignored);
       LaunchedServer server = startServer();
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());
@@ -181,6 +189,7 @@ std::optional<ServerLaunchOutputs> ServerLauncher::waitUntilDaemonTakesTheLock(l
   for (;;) {
     if (!daemonLock.probe()) return std::nullopt;
     if (!isAlive(server)) return readOutputs(daemonDir);
+    OsProcess::reapEnded();  // an earlier daemon's lock file stays held while it is unreaped
     std::this_thread::sleep_for(1ms);
   }
 }

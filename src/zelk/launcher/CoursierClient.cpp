@@ -7,6 +7,7 @@
 #include "resolver/CacheSettings.hpp"
 #include "resolver/DefaultRepositories.hpp"
 #include "resolver/Fetch.hpp"
+#include "resolver/Mirrors.hpp"
 #include "resolver/Progress.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/constants/BuildInfo.hpp"
@@ -79,10 +80,7 @@ std::vector<fs::path> resolveClassPath(const std::string& version, const std::ve
   platform::Environment env = platform::environment();
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
   resolver::FileCache cache(resolver::CacheSettings::fromEnvironment(env), logger);
-  auto configured = util::Jvm::reposFromStrings(sorted);
-  std::vector<resolver::Repository> repositories = api::daemon::get(configured);
-  auto defaults = resolver::defaultRepositories(env, std::cerr);
-  repositories.insert(repositories.end(), defaults.begin(), defaults.end());
+  std::vector<resolver::Repository> repositories = CoursierClient::resolverRepositories(sorted, env);
   resolver::maven::Dependency engine{"com.vundrel", "zelk-runner-daemon_3", version, "", "", {}};
   std::vector<fs::path> files;
   try {
@@ -100,6 +98,14 @@ std::vector<fs::path> resolveClassPath(const std::string& version, const std::ve
 }
 
 }  // namespace
+
+std::vector<resolver::Repository> CoursierClient::resolverRepositories(const std::vector<std::string>& configured,
+                                                                      const platform::Environment& env) {
+  std::vector<resolver::Repository> repositories = api::daemon::get(util::Jvm::reposFromStrings(configured));
+  auto defaults = resolver::defaultRepositories(env, std::cerr);
+  repositories.insert(repositories.end(), defaults.begin(), defaults.end());
+  return resolver::applyMirrors(repositories, resolver::loadMirrors(env));
+}
 
 CoursierClient::Path CoursierClient::cacheDir(const std::string& outDir) {
   return fs::absolute(fs::path(outDir)) / "zelk-daemon" / "cache";

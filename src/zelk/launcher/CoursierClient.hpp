@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "json/Codec.hpp"
+#include "platform/Files.hpp"
+#include "platform/Process.hpp"
+#include "platform/System.hpp"
+#include "resolver/Repository.hpp"
 #include "zelk/api/JsonFormat.hpp"
 
 namespace zelk::launcher {
@@ -55,6 +59,12 @@ struct CoursierClient {
   static std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
                                  const std::vector<std::string>& repositories);
 
+  // The repositories of one resolver request: the configured ones (parsed in
+  // the order given; a bad text raises the failure of Jvm::reposFromStrings),
+  // then the resolver's defaults, with the user's mirrors applied.
+  static std::vector<resolver::Repository> resolverRepositories(const std::vector<std::string>& configured,
+                                                                const platform::Environment& env);
+
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);
 
@@ -89,10 +99,13 @@ T CoursierClient::cached(const Path& file, const std::string& key, const std::fu
   T value = compute();
   std::filesystem::create_directories(file.parent_path());
   json::Json pair = json::Json::array({key, format.toJson(value)});
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << json::dump(pair);
-  out.close();
-  if (!out) throw lang::FileSystemException(file.string() + ": cannot be written");
+  // The key may hold repository credentials: the file is its owner's alone,
+  // and it appears whole or not at all.
+  Path temporary = file;
+  temporary += ".tmp-" + std::to_string(platform::currentPid());
+  std::filesystem::remove(temporary);
+  platform::writeNewPrivateFile(temporary, json::dump(pair));
+  std::filesystem::rename(temporary, file);
   return value;
 }
 

@@ -1,14 +1,10 @@
-#include <iostream>
-
 #include "platform/System.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "resolver/DefaultRepositories.hpp"
 #include "resolver/Progress.hpp"
 #include "resolver/jvm/JavaHome.hpp"
 #include "resolver/jvm/JvmPlatform.hpp"
 #include "zelk/client/Versions.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
-#include "zelk/util/Jvm.hpp"
 
 namespace zelk::launcher {
 
@@ -27,9 +23,7 @@ fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
   platform::Environment env = platform::environment();
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
   resolver::FileCache cache(resolver::CacheSettings::fromEnvironment(env), logger);
-  std::vector<resolver::Repository> all = api::daemon::get(util::Jvm::reposFromStrings(repositories));
-  std::vector<resolver::Repository> defaults = resolver::defaultRepositories(env, std::cerr);
-  all.insert(all.end(), defaults.begin(), defaults.end());
+  std::vector<resolver::Repository> all = CoursierClient::resolverRepositories(repositories, env);
   resolver::jvm::JvmProvisioning provisioning{cache, all, resolver::archiveCacheLocation(env),
                                               resolver::jvm::currentOs(), resolver::jvm::currentArch()};
   try {

@@ -1,7 +1,5 @@
 // The engine's command line, its child environment and the two ways of
 // starting it: the detached daemon and the one-off no-daemon child.
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
 #include "zelk/client/ClientUtil.hpp"
+#include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
@@ -24,11 +23,6 @@ using Path = ZelkProcessLauncher::Path;
 using Env = ZelkProcessLauncher::Env;
 
 namespace {
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string modeName(constants::OutFolderMode mode) { return constants::OutFolderModes::lowerName(mode); }
 
@@ -60,14 +54,6 @@ std::string runId() {
   return text;
 }
 
-// A property whose name says it holds a password or a secret never goes on
-// the command line, which every local user can read.
-bool isSecretProperty(const std::string& name) {
-  std::string lower = lowerCase(name);
-  return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
-         lower.find("secret") != std::string::npos;
-}
-
 // One argument of a JVM argument file: quoted, with backslash escapes.
 std::string argumentFileEntry(const std::string& argument) {
   std::string out = "\"";
@@ -97,7 +83,8 @@ struct UserPropertyOptions {
     UserPropertyOptions result;
     for (const auto& [name, value] : client::ClientUtil::getUserSetProperties()) {
       std::string option = "-D" + name + "=" + value;
-      if (isSecretProperty(name))
+      // The command line is readable by every local user.
+      if (client::SecretProperties::isSecretName(name))
         result.secretArgumentFile += argumentFileEntry(option);
       else
         result.options.push_back(std::move(option));
@@ -192,7 +179,10 @@ platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, c
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
   command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
                                  modeName(outMode), flag(useFileLocks)});
-  return configureRunZelkProcess(command, daemonDir, platform::Redirect::inherit(),
+  // The daemon outlives the launcher: keeping the launcher's standard input
+  // open would hold its terminal or pipe for good. The engine gets the user's
+  // input through the connection instead.
+  return configureRunZelkProcess(command, daemonDir, platform::Redirect::null(),
                                  platform::Redirect::writeTo(daemonDir / "stdout"),
                                  platform::Redirect::writeTo(daemonDir / "stderr"), workDir, env,
                                  configuredJavaHome(env, workDir, repositories));

@@ -33,8 +33,8 @@ std::string javaHomeText(const std::optional<fs::path>& javaHome) {
 void createPrivateDirectory(const fs::path& dir) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) {
-    fs::create_directories(dir.parent_path());
-    fs::create_directory(dir, error);
+    fs::create_directories(dir.parent_path(), error);
+    if (!error) fs::create_directory(dir, error);
     if (error && !fs::is_directory(dir)) throw lang::IOException(dir.string() + " (" + error.message() + ")");
   }
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);

@@ -90,5 +90,25 @@ TEST(DaemonConfig, TextForm) {
   EXPECT_EQ(sample().toString(), "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(),/w,..;)");
 }
 
+TEST(DaemonConfig, LogTextsHideRepositoryPasswords) {
+  DaemonConfig withSecret = sample();
+  withSecret.zelkRepositories = {"https://user:s3cret@repo.example/maven", "central"};
+  EXPECT_EQ(withSecret.toString(),
+            "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(https://user:****@repo.example/maven, central),/w,..;)");
+  EXPECT_EQ(sample().checkMismatchAgainst(withSecret),
+            std::vector<std::string>{
+                "Zelk repositories changed (List() -> List(https://user:****@repo.example/maven, central))"});
+}
+
+TEST(DaemonConfig, LogTextsHideTheValuesOfSecretJvmProperties) {
+  DaemonConfig withSecret = sample();
+  withSecret.jvmOpts = {"-Dhttps.proxyPassword=s3cret", "-DAPI_SECRET=x=y", "-Dhttps.proxyUser=me", "-Xmx2g"};
+  const std::string shown = "List(-Dhttps.proxyPassword=****, -DAPI_SECRET=****, -Dhttps.proxyUser=me, -Xmx2g)";
+  EXPECT_EQ(withSecret.toString(), "DaemonConfig(0.1.0,/jvm/home," + shown + ",List(),/w,..;)");
+  EXPECT_EQ(sample().checkMismatchAgainst(withSecret),
+            std::vector<std::string>{"JVM options changed (List(-Xss10m, -Xmx2g) -> " + shown + ")"});
+  EXPECT_EQ(DaemonConfig::fromJsonText(withSecret.toJsonText()), withSecret) << "the file keeps the options whole";
+}
+
 }  // namespace
 }  // namespace zelk::client

@@ -69,6 +69,9 @@ class CachedTest : public ::testing::Test {
 TEST_F(CachedTest, ComputesOnceThenReusesWhileTheKeyAndValueHold) {
   EXPECT_EQ(run("k1"), "fresh");
   EXPECT_EQ(read(file), R"(["k1","fresh"])");
+  // Keys can hold repository credentials: the file is private to its owner.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(run("k1"), "fresh");
   EXPECT_EQ(computed, 1);
   EXPECT_EQ(run("k2"), "fresh");
@@ -142,6 +145,15 @@ TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
   Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {empty.url()});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
+}
+
+TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
+  auto mirrors = tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
+  setenv("COURSIER_MIRRORS", mirrors.c_str(), 1);
+  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"http://127.0.0.1:9/unreachable"});
+  unsetenv("COURSIER_MIRRORS");
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(classPath[0]));
 }
 
 TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {

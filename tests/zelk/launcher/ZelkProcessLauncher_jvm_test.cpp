@@ -210,8 +210,10 @@ TEST_F(JvmProvisioningTest, RepositoriesKeepTheirOrderForTheLookupButNotForTheKe
   EXPECT_TRUE(isUnder(first, hostFolder(repository))) << first;
   // the same key: the home is remembered
   EXPECT_EQ(*ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository}), first);
-  // computed again, with the other repository first
+  // computed again, with the other repository first (and a cold resolver
+  // cache: a warm one serves the index module from where it was cached)
   fs::remove(cacheFile());
+  fs::remove_all(tmp / "v1");
   fs::path second = *ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository});
   EXPECT_TRUE(isUnder(second, hostFolder(other.repository()))) << second;
   expectRunningJava((second / "bin/java").string());

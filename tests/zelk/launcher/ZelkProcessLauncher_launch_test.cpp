@@ -14,6 +14,7 @@
 #include "zelk/lang/SystemProperties.hpp"
 #include "zelk/lang/Throwable.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
+#include "zelk/launcher/Redirected.hpp"
 
 namespace zelk::launcher {
 namespace {
@@ -229,8 +230,15 @@ TEST(LaunchZelkDaemon, StartsTheDaemonDetachedWithItsOutputInItsFilesAndNoDescri
   fs::path daemonDir = ws / "out/zelk-daemon";
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
   std::ofstream heldOpen(ws.home() / "held-by-the-launcher");
-  platform::Process daemon = ZelkProcessLauncher::launchZelkDaemon(
-      daemonDir, constants::OutFolderMode::BSP, classPath(), true, ws.root(), workspaceEnv(ws), {});
+  // The launcher's standard input is a pipe here, as when a script feeds it.
+  platform::Pipe input = platform::Pipe::make();
+  std::optional<platform::Process> started;
+  {
+    testing::StdinFrom fed(input.read.get());
+    started.emplace(ZelkProcessLauncher::launchZelkDaemon(daemonDir, constants::OutFolderMode::BSP, classPath(), true,
+                                                          ws.root(), workspaceEnv(ws), {}));
+  }
+  platform::Process& daemon = *started;
   ASSERT_TRUE(waitUntil([&] { return fs::exists(daemonDir / "socketPort"); }))
       << testing::readText(daemonDir / "stderr");
   EXPECT_EQ(testing::readText(daemonDir / "processId"), std::to_string(daemon.pid()));
@@ -240,6 +248,7 @@ TEST(LaunchZelkDaemon, StartsTheDaemonDetachedWithItsOutputInItsFilesAndNoDescri
     std::error_code ec;
     EXPECT_NE(fs::read_symlink(fd.path(), ec), ws.home() / "held-by-the-launcher");
   }
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(daemon.pid()) + "/fd/0"), "/dev/null");
   EXPECT_EQ(fs::read_symlink(daemonDir / "zelk-workspace"), ws.root());
   std::string cmdline = testing::readText("/proc/" + std::to_string(daemon.pid()) + "/cmdline");
   std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileLock.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/lang/Throwable.hpp"
@@ -60,6 +61,25 @@ bool writeNewFile(const fs::path& path, const std::string& text) {
   return true;
 }
 
+// The same, but the file appears with its whole text at once: a file created
+// empty and written afterwards would be read, in between, as a malformed and
+// so stale lock by another launcher, which would remove it and take the lock
+// as well. Written beside the lock and linked into place; where the file
+// system has no hard links, created in place.
+bool publishNewFile(const fs::path& path, const std::string& text) {
+  fs::path staged = path;
+  staged += "." + std::to_string(platform::currentPid()) + ".tmp";
+  std::error_code error;
+  fs::remove(staged, error);
+  if (!writeNewFile(staged, text)) return writeNewFile(path, text);
+  fs::create_hard_link(staged, path, error);
+  std::error_code ignored;
+  fs::remove(staged, ignored);
+  if (!error) return true;
+  if (error == std::errc::file_exists) return false;
+  return writeNewFile(path, text);
+}
+
 void createParentFolders(const fs::path& path) {
   try {
     fs::create_directories(path.parent_path());
@@ -75,6 +95,19 @@ std::optional<std::string> readText(const fs::path& path) {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return text.str();
+}
+
+// PID locks are made for file systems that may have no record locks, so the
+// guard is a help, not a need: where it cannot be taken, the lock is taken
+// without it.
+std::optional<platform::LockFile> lockedGuard(const fs::path& path) {
+  try {
+    std::optional<platform::LockFile> guard(std::in_place, path);
+    guard->lock();
+    return guard;
+  } catch (const lang::IOException&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -129,11 +162,19 @@ bool PidLock::isLockValid() const {
 
 std::unique_ptr<TryLocked> PidLock::tryLock() {
   std::string content = createLockContent();
+  createParentFolders(lockPathNio_);
+  // Two launchers that both find the lock stale would otherwise both remove
+  // the file and create their own, the later one removing the lock that the
+  // earlier one had just taken. A record lock on a side file makes the check,
+  // the removal and the creation one step; the side file stays, so no one
+  // can lock a file that is about to vanish.
+  fs::path guardPath = lockPathNio_;
+  guardPath += ".guard";
+  std::optional<platform::LockFile> guard = lockedGuard(guardPath);
   if (isLockValid()) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   std::error_code ignored;
   fs::remove(lockPathNio_, ignored);
-  createParentFolders(lockPathNio_);
-  if (!writeNewFile(lockPathNio_, content))
+  if (!publishNewFile(lockPathNio_, content))
     return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   return std::make_unique<PidTryLocked>(lockPath_, content, true);
 }

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "platform/ForkedChild.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/TempFolder.hpp"
@@ -91,6 +96,9 @@ TEST(PidLock, TryLockWritesTheContentAndIsNotReentrant) {
   std::unique_ptr<TryLocked> held = lock.tryLock();
   ASSERT_TRUE(held->isLocked());
   EXPECT_EQ(read(tmp / "deeper" / "lock"), self());
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmp / "deeper")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"lock", "lock.guard"})) << "nothing staged is left, the guard stays";
   EXPECT_FALSE(lock.probe());
   std::unique_ptr<TryLocked> again = lock.tryLock();
   EXPECT_FALSE(again->isLocked());
@@ -99,6 +107,23 @@ TEST(PidLock, TryLockWritesTheContentAndIsNotReentrant) {
   held->release();
   EXPECT_FALSE(fs::exists(tmp / "deeper" / "lock"));
   EXPECT_TRUE(lock.probe());
+}
+
+// Where the side file that orders takers of a stale lock cannot be locked
+// (a file system without record locks; here a folder in its place), the lock
+// still works.
+TEST(PidLock, WorksWithoutItsGuard) {
+  TempFolder tmp;
+  fs::create_directories(tmp / "lock.guard");
+  PidLock lock(tmp / "lock");
+  std::unique_ptr<TryLocked> held = lock.tryLock();
+  ASSERT_TRUE(held->isLocked());
+  EXPECT_EQ(read(tmp / "lock"), self());
+  EXPECT_FALSE(lock.tryLock()->isLocked());
+  held->release();
+  EXPECT_TRUE(lock.probe());
+  lock.lock()->release();
+  EXPECT_FALSE(fs::exists(tmp / "lock"));
 }
 
 TEST(PidLock, StaleLocksAreTakenOverButProbingLeavesThem) {
@@ -174,6 +199,25 @@ TEST(Locks, PidLocksOfADirectoryTouchNothingOnDisk) {
   std::unique_ptr<Locked> held = locks.launcherLock->lock();
   locks.close();
   EXPECT_EQ(read(tmp / "launcherLock"), self());
+}
+
+// Many takers that all find the same stale lock: exactly one may win.
+TEST(PidLock, OfManyTakersOfAStaleLockOneWins) {
+  for (int round = 0; round < 20; ++round) {
+    api::testing::TempFolder tmp;
+    {
+      std::ofstream(tmp / "lock") << deadPid() << ":" << PidLock::startTime();
+    }
+    std::atomic<int> winners{0};
+    std::vector<std::thread> takers;
+    for (int i = 0; i < 8; ++i)
+      takers.emplace_back([&] {
+        PidLock lock(tmp / "lock");
+        if (lock.tryLock()->isLocked()) ++winners;
+      });
+    for (std::thread& t : takers) t.join();
+    ASSERT_EQ(winners, 1) << "round " << round;
+  }
 }
 
 }  // namespace
