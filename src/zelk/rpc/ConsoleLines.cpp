@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace zelk::rpc {
 
@@ -108,28 +109,26 @@ void unescapeInto(std::string& text, const char* in, size_t size, size_t firstEs
   }
 }
 
-// The stream of a line that starts with the Stdout or the Stderr prefix.
-std::optional<ConsoleStream> consolePrefix(std::string_view line) {
+// Whether the line starts with the Stdout or the Stderr prefix, and which.
+bool consolePrefix(std::string_view line, ConsoleStream& stream) {
   if (line.size() < kStdout.size() || line.compare(0, kStreamAt, kStdout.substr(0, kStreamAt)) != 0 ||
       line.compare(kStreamEnd, kStdout.size() - kStreamEnd, kStdout.substr(kStreamEnd)) != 0)
-    return std::nullopt;
-  std::string_view stream = line.substr(kStreamAt, kStreamEnd - kStreamAt);
-  if (stream == "out") return ConsoleStream::Stdout;
-  if (stream == "err") return ConsoleStream::Stderr;
-  return std::nullopt;
+    return false;
+  std::string_view name = line.substr(kStreamAt, kStreamEnd - kStreamAt);
+  stream = name == "err" ? ConsoleStream::Stderr : ConsoleStream::Stdout;
+  return name == "out" || name == "err";
 }
 
 }  // namespace
 
-std::optional<ConsoleStream> readCanonicalConsoleLine(std::string_view line, std::string& text) {
-  std::optional<ConsoleStream> stream = consolePrefix(line);
-  if (!stream) return std::nullopt;
+bool readCanonicalConsoleLine(std::string_view line, ConsoleStream& stream, std::string& text) {
+  if (!consolePrefix(line, stream)) return false;
   const std::string_view rest = line.substr(kStdout.size());
   size_t firstEscape;
   std::optional<size_t> quote = closingQuote(rest, firstEscape);
-  if (!quote || rest.substr(*quote) != kEnd) return std::nullopt;
+  if (!quote || rest.substr(*quote) != kEnd) return false;
   unescapeInto(text, rest.data(), *quote, firstEscape);
-  return stream;
+  return true;
 }
 
 }  // namespace zelk::rpc

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +13,8 @@ namespace zelk::rpc {
 // reader, which gives the same result or the proper error.
 enum class ConsoleStream { Stdout, Stderr };
 
-// For such a line: its text into `text` (its storage reused), and the
-// stream it is for. For any other line: none, and `text` holds anything.
-std::optional<ConsoleStream> readCanonicalConsoleLine(std::string_view line, std::string& text);
+// For such a line: true, with its stream in `stream` and its text in `text`
+// (its storage reused). For any other line: false, and both hold anything.
+bool readCanonicalConsoleLine(std::string_view line, ConsoleStream& stream, std::string& text);
 
 }  // namespace zelk::rpc

@@ -82,11 +82,12 @@ class ZelkRpcClient {
     };
     std::string& printedText = *std::get<RpcConsole::Print>(printed_).s;
     std::string_view line;
+    ConsoleStream stream;
     for (;;) {
       if (!wireTransport_->nextLine(line, logDebug, flushConsole_))
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
-      if (auto stream = readCanonicalConsoleLine(line, printedText)) {
-        (*stream == ConsoleStream::Stderr ? stderr_ : stdout_)(printed_);
+      if (readCanonicalConsoleLine(line, stream, printedText)) {
+        (stream == ConsoleStream::Stderr ? stderr_ : stdout_)(printed_);
         continue;
       }
       auto envelope = json::read<typename In::Message>(line);

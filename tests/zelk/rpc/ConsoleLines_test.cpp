@@ -35,12 +35,13 @@ std::optional<ConsoleLine> generalRead(const std::string& line) {
 // takes the line it must agree with the JSON reader.
 void expectFastForm(const std::string& line, bool fast) {
   std::string text = "left from an earlier line";
-  std::optional<ConsoleStream> stream = readCanonicalConsoleLine(line, text);
-  EXPECT_EQ(stream.has_value(), fast) << line;
-  if (!stream) return;
+  ConsoleStream stream;
+  bool taken = readCanonicalConsoleLine(line, stream, text);
+  EXPECT_EQ(taken, fast) << line;
+  if (!taken) return;
   std::optional<ConsoleLine> general = generalRead(line);
   ASSERT_TRUE(general) << line;
-  EXPECT_EQ(*stream, general->stream) << line;
+  EXPECT_EQ(stream, general->stream) << line;
   EXPECT_EQ(text, general->text) << line;
 }
 
