@@ -109,11 +109,11 @@ void catFromASocket(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     state.PauseTiming();
     platform::SocketPair sockets = platform::SocketPair::make();
-    platform::ProcessSpec spec;
-    spec.command = {"cat"};
-    spec.input = platform::Redirect::descriptor(sockets.first.get());
-    spec.output = platform::Redirect::null();
-    platform::Process cat = platform::Process::start(spec);
+    platform::ProcessSpec processSpec;
+    processSpec.command = {"cat"};
+    processSpec.input = platform::Redirect::descriptor(sockets.first.get());
+    processSpec.output = platform::Redirect::null();
+    platform::Process cat = platform::Process::start(processSpec);
     sockets.first.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets cat reach its first read
     state.ResumeTiming();

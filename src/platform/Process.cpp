@@ -84,9 +84,9 @@ class SpawnAttributes {
   posix_spawnattr_t attr_;
 };
 
-std::vector<std::string> environmentEntries(const ProcessSpec& spec) {
-  Environment env = spec.inheritEnvironment ? environment() : Environment{};
-  for (const auto& [name, value] : spec.environment) env[name] = value;
+std::vector<std::string> environmentEntries(const ProcessSpec& processSpec) {
+  Environment env = processSpec.inheritEnvironment ? environment() : Environment{};
+  for (const auto& [name, value] : processSpec.environment) env[name] = value;
   std::vector<std::string> entries;
   entries.reserve(env.size());
   for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
@@ -135,36 +135,36 @@ void redirect(const Redirect& r, int target, FileActions& actions, std::vector<D
   }
 }
 
-std::string startFailure(const ProcessSpec& spec, int error) {
-  std::string text = "Cannot run program \"" + (spec.command.empty() ? std::string() : spec.command[0]) + "\"";
-  if (spec.directory) text += " (in directory \"" + spec.directory->string() + "\")";
+std::string startFailure(const ProcessSpec& processSpec, int error) {
+  std::string text = "Cannot run program \"" + (processSpec.command.empty() ? std::string() : processSpec.command[0]) + "\"";
+  if (processSpec.directory) text += " (in directory \"" + processSpec.directory->string() + "\")";
   return text + ": error=" + std::to_string(error) + ", " + errnoText(error);
 }
 
 }  // namespace
 
-Process Process::start(const ProcessSpec& spec) {
-  if (spec.command.empty()) throw IOException("Cannot run an empty command");
+Process Process::start(const ProcessSpec& processSpec) {
+  if (processSpec.command.empty()) throw IOException("Cannot run an empty command");
   Process child;
   FileActions actions;
   std::vector<Descriptor> held;
-  redirect(spec.input, 0, actions, held, child.inputPipe_);
-  redirect(spec.output, 1, actions, held, child.outputPipe_);
-  if (spec.mergeErrorIntoOutput)
+  redirect(processSpec.input, 0, actions, held, child.inputPipe_);
+  redirect(processSpec.output, 1, actions, held, child.outputPipe_);
+  if (processSpec.mergeErrorIntoOutput)
     actions.dup2(1, 2);
   else
-    redirect(spec.error, 2, actions, held, child.errorPipe_);
+    redirect(processSpec.error, 2, actions, held, child.errorPipe_);
   actions.closeFrom(3);
-  if (spec.directory) actions.chdir(*spec.directory);
+  if (processSpec.directory) actions.chdir(*processSpec.directory);
 
-  SpawnAttributes attributes(spec.detached);
-  std::vector<std::string> args = spec.command;
-  std::vector<std::string> env = environmentEntries(spec);
+  SpawnAttributes attributes(processSpec.detached);
+  std::vector<std::string> args = processSpec.command;
+  std::vector<std::string> env = environmentEntries(processSpec);
   auto argv = pointersTo(args);
   auto envp = pointersTo(env);
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), envp.data());
-  if (rc != 0) throw IOException(startFailure(spec, rc));
+  if (rc != 0) throw IOException(startFailure(processSpec, rc));
   child.pid_ = pid;
   return child;
 }

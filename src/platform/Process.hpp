@@ -63,7 +63,7 @@ class Process {
  public:
   // Starts the child. No descriptor of the launcher other than the three
   // chosen streams reaches it.
-  static Process start(const ProcessSpec& spec);
+  static Process start(const ProcessSpec& processSpec);
 
   Process(Process&&) noexcept = default;
   Process& operator=(Process&&) noexcept = default;

@@ -96,10 +96,10 @@ std::variant<std::string, std::string> substituteProperties(const std::string& p
 // The part of a pattern before its first variable or optional part.
 std::string constantPrefix(const std::string& pattern) { return pattern.substr(0, pattern.find_first_of("[(")); }
 
-std::variant<Repository, std::string> parseIvy(const std::string& spec) {
-  size_t bar = spec.find('|');
-  std::vector<std::string> patterns = {spec.substr(0, bar)};
-  if (bar != std::string::npos) patterns.push_back(spec.substr(bar + 1));
+std::variant<Repository, std::string> parseIvy(const std::string& ivyText) {
+  size_t bar = ivyText.find('|');
+  std::vector<std::string> patterns = {ivyText.substr(0, bar)};
+  if (bar != std::string::npos) patterns.push_back(ivyText.substr(bar + 1));
   for (auto& p : patterns) {
     auto substituted = substituteProperties(p);
     if (substituted.index() == 1) return std::get<1>(substituted);

@@ -32,16 +32,16 @@ struct Ran {
   std::string out;
   int code;
 };
-Ran run(ProcessSpec spec) {
-  spec.output = Redirect::pipe();
-  Process p = Process::start(spec);
+Ran run(ProcessSpec processSpec) {
+  processSpec.output = Redirect::pipe();
+  Process p = Process::start(processSpec);
   std::string out = readAll(p.outputPipe());
   return {out, p.waitFor()};
 }
 ProcessSpec sh(const std::string& script) {
-  ProcessSpec spec;
-  spec.command = {"/bin/sh", "-c", script};
-  return spec;
+  ProcessSpec processSpec;
+  processSpec.command = {"/bin/sh", "-c", script};
+  return processSpec;
 }
 
 TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
@@ -55,34 +55,34 @@ TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
 }
 
 TEST(Process, ArgumentsPassUnchangedWithoutAShell) {
-  ProcessSpec spec;
-  spec.command = {"printf", "[%s]", "a b", "$HOME", "'q'", ""};
-  EXPECT_EQ(run(spec).out, "[a b][$HOME]['q'][]");
+  ProcessSpec processSpec;
+  processSpec.command = {"printf", "[%s]", "a b", "$HOME", "'q'", ""};
+  EXPECT_EQ(run(processSpec).out, "[a b][$HOME]['q'][]");
 }
 
 TEST(Process, EnvironmentIsExactOrTheLaunchersPlusEntries) {
   ::setenv("ZELK_PROCESS_TEST_INHERITED", "from-launcher", 1);
-  ProcessSpec spec;
-  spec.command = {"/usr/bin/env"};
-  spec.environment = {{"ZELK_A", "1"}, {"ZELK_PROCESS_TEST_INHERITED", "replaced"}};
-  std::string inherited = run(spec).out;
+  ProcessSpec processSpec;
+  processSpec.command = {"/usr/bin/env"};
+  processSpec.environment = {{"ZELK_A", "1"}, {"ZELK_PROCESS_TEST_INHERITED", "replaced"}};
+  std::string inherited = run(processSpec).out;
   EXPECT_NE(inherited.find("ZELK_A=1\n"), std::string::npos);
   EXPECT_NE(inherited.find("ZELK_PROCESS_TEST_INHERITED=replaced\n"), std::string::npos);
   EXPECT_NE(inherited.find("PATH="), std::string::npos);
 
-  spec.inheritEnvironment = false;
-  EXPECT_EQ(run(spec).out, "ZELK_A=1\nZELK_PROCESS_TEST_INHERITED=replaced\n");
-  spec.environment.clear();
-  EXPECT_EQ(run(spec).out, "");
+  processSpec.inheritEnvironment = false;
+  EXPECT_EQ(run(processSpec).out, "ZELK_A=1\nZELK_PROCESS_TEST_INHERITED=replaced\n");
+  processSpec.environment.clear();
+  EXPECT_EQ(run(processSpec).out, "");
 }
 
 TEST(Process, RunsInTheGivenDirectory) {
   zelk::api::testing::TempFolder tmp;
   fs::path dir = tmp.mkdirs("cwd");
-  ProcessSpec spec;
-  spec.command = {"pwd", "-P"};
-  spec.directory = dir;
-  EXPECT_EQ(run(spec).out, fs::canonical(dir).string() + "\n");
+  ProcessSpec processSpec;
+  processSpec.command = {"pwd", "-P"};
+  processSpec.directory = dir;
+  EXPECT_EQ(run(processSpec).out, fs::canonical(dir).string() + "\n");
 }
 
 TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
@@ -106,10 +106,10 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
   fs::path out = dir / "stdout", err = dir / "stderr";
   std::ofstream(out) << "old\n";
   std::ofstream(err) << "old\n";
-  ProcessSpec spec = sh("echo out; echo err >&2");
-  spec.output = Redirect::writeTo(out);
-  spec.error = Redirect::appendTo(err);
-  EXPECT_EQ(Process::start(spec).waitFor(), 0);
+  ProcessSpec processSpec = sh("echo out; echo err >&2");
+  processSpec.output = Redirect::writeTo(out);
+  processSpec.error = Redirect::appendTo(err);
+  EXPECT_EQ(Process::start(processSpec).waitFor(), 0);
   auto text = [](const fs::path& f) { std::ifstream in(f); return std::string(std::istreambuf_iterator<char>(in), {}); };
   EXPECT_EQ(text(out), "out\n");
   EXPECT_EQ(text(err), "old\nerr\n");
@@ -122,11 +122,11 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
 
 TEST(Process, InputFromAPipeAFileOrNull) {
   zelk::api::testing::TempFolder tmp;
-  ProcessSpec spec;
-  spec.command = {"cat"};
-  spec.input = Redirect::pipe();
-  spec.output = Redirect::pipe();
-  Process p = Process::start(spec);
+  ProcessSpec processSpec;
+  processSpec.command = {"cat"};
+  processSpec.input = Redirect::pipe();
+  processSpec.output = Redirect::pipe();
+  Process p = Process::start(processSpec);
   ASSERT_EQ(::write(p.inputPipe().get(), "hello", 5), 5);
   p.inputPipe().reset();
   EXPECT_EQ(readAll(p.outputPipe()), "hello");
@@ -134,18 +134,18 @@ TEST(Process, InputFromAPipeAFileOrNull) {
 
   fs::path file = tmp.mkdirs("in") / "input";
   std::ofstream(file) << "from file";
-  spec.input = Redirect::readFrom(file);
-  EXPECT_EQ(run(spec).out, "from file");
-  spec.input = Redirect::null();
-  EXPECT_EQ(run(spec).out, "");
+  processSpec.input = Redirect::readFrom(file);
+  EXPECT_EQ(run(processSpec).out, "from file");
+  processSpec.input = Redirect::null();
+  EXPECT_EQ(run(processSpec).out, "");
 }
 
 TEST(Process, NoOtherDescriptorOfTheLauncherLeaks) {
   int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(leaky, 3);
-  ProcessSpec spec;
-  spec.command = {"ls", "/proc/self/fd"};
-  std::string fds = run(spec).out;
+  ProcessSpec processSpec;
+  processSpec.command = {"ls", "/proc/self/fd"};
+  std::string fds = run(processSpec).out;
   ::close(leaky);
   // 0, 1, 2 and the descriptor ls opened for the listing itself.
   EXPECT_EQ(fds, "0\n1\n2\n3\n");
@@ -153,18 +153,18 @@ TEST(Process, NoOtherDescriptorOfTheLauncherLeaks) {
 
 TEST(Process, HandsOverAGivenDescriptor) {
   Pipe p = Pipe::make();
-  ProcessSpec spec = sh("echo handed");
-  spec.output = Redirect::descriptor(p.write.get());
-  Process child = Process::start(spec);
+  ProcessSpec processSpec = sh("echo handed");
+  processSpec.output = Redirect::descriptor(p.write.get());
+  Process child = Process::start(processSpec);
   p.write.reset();
   EXPECT_EQ(readAll(p.read), "handed\n");
   EXPECT_EQ(child.waitFor(), 0);
 }
 
 TEST(Process, DetachedChildHasItsOwnSession) {
-  ProcessSpec spec = sh("ps -o sid= -p $$; echo $$");
-  spec.detached = true;
-  Ran r = run(spec);
+  ProcessSpec processSpec = sh("ps -o sid= -p $$; echo $$");
+  processSpec.detached = true;
+  Ran r = run(processSpec);
   std::istringstream lines(r.out);
   int sid = 0, pid = -1;
   lines >> sid >> pid;
@@ -191,8 +191,8 @@ TEST(Process, ZombieCountsAsDead) {
 }
 
 TEST(Process, ListsChildrenAndFactsOfProcesses) {
-  ProcessSpec spec = sh("sleep 30 & sleep 30 & wait");
-  Process p = Process::start(spec);
+  ProcessSpec processSpec = sh("sleep 30 & sleep 30 & wait");
+  Process p = Process::start(processSpec);
   std::vector<int> children;
   for (int i = 0; i < 1000 && children.size() < 2; ++i, ::usleep(1000)) children = childProcesses(p.pid());
   EXPECT_EQ(children.size(), 2u);

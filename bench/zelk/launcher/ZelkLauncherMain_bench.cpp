@@ -40,13 +40,13 @@ struct Workspace {
   ~Workspace() { fs::remove_all(root); }
 
   int run(const std::vector<std::string>& command, const fs::path& directory) const {
-    platform::ProcessSpec spec;
-    spec.command = command;
-    spec.directory = directory;
-    spec.environment = env;
-    spec.inheritEnvironment = false;
-    spec.output = platform::Redirect::null();
-    return platform::Process::start(spec).waitFor();
+    platform::ProcessSpec processSpec;
+    processSpec.command = command;
+    processSpec.directory = directory;
+    processSpec.environment = env;
+    processSpec.inheritEnvironment = false;
+    processSpec.output = platform::Redirect::null();
+    return platform::Process::start(processSpec).waitFor();
   }
 
   // The java command that the launcher starts, as the engine sees it; the

@@ -52,14 +52,14 @@ struct Daemon {
         .env = {{"ZELK_WORKSPACE_ROOT", dir.parent_path().string()}},
         .args = {},
         .launchCallback = [](const fs::path& daemonDir, const zelk::client::lock::Locks&) -> zelk::client::LaunchedServer {
-          platform::ProcessSpec spec;
-          spec.command = {"java", "-Dzelk.server_timeout=600000", "-cp", engineJar().string(),
+          platform::ProcessSpec processSpec;
+          processSpec.command = {"java", "-Dzelk.server_timeout=600000", "-cp", engineJar().string(),
                           "zelk.daemon.ZelkDaemonMain", daemonDir.string(), "regular", "false"};
-          spec.input = platform::Redirect::null();
-          spec.output = platform::Redirect::writeTo(daemonDir / "stdout");
-          spec.error = platform::Redirect::writeTo(daemonDir / "stderr");
-          spec.detached = true;
-          return zelk::client::OsProcess(platform::Process::start(spec));
+          processSpec.input = platform::Redirect::null();
+          processSpec.output = platform::Redirect::writeTo(daemonDir / "stdout");
+          processSpec.error = platform::Redirect::writeTo(daemonDir / "stderr");
+          processSpec.detached = true;
+          return zelk::client::OsProcess(platform::Process::start(processSpec));
         },
         .zelkVersion = "0.1.0",
         .jvmOpts = {},

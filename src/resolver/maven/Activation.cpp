@@ -58,14 +58,14 @@ bool osHolds(const PomActivation::Os& os, const ActivationContext& context) {
 bool jdkHolds(const std::string& jdk, const ActivationContext& context) {
   if (!context.jdkVersion) return false;
   const std::string& actual = *context.jdkVersion;
-  return matches(jdk, [&](const std::string& spec) {
-    if (spec.starts_with("[") || spec.starts_with("(")) {
-      std::optional<VersionConstraint> range = VersionConstraint::parse(spec);
+  return matches(jdk, [&](const std::string& wanted) {
+    if (wanted.starts_with("[") || wanted.starts_with("(")) {
+      std::optional<VersionConstraint> range = VersionConstraint::parse(wanted);
       return range && range->interval.contains(Version(actual));
     }
     // "1.8" matches 1.8 and 1.8.0_292, not 1.80
-    return actual == spec ||
-           (actual.starts_with(spec) && !(actual[spec.size()] >= '0' && actual[spec.size()] <= '9'));
+    return actual == wanted ||
+           (actual.starts_with(wanted) && !(actual[wanted.size()] >= '0' && actual[wanted.size()] <= '9'));
   });
 }
 

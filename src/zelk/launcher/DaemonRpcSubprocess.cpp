@@ -62,13 +62,13 @@ int waitWithin(platform::Process& child, int64_t timeoutMillis) {
 }
 
 int run(const api::LauncherSubprocess::Config& config) {
-  platform::ProcessSpec spec;
-  spec.command = config.cmd;
-  spec.directory = workingDirectory(config.cwd);
-  spec.environment = config.env;
-  spec.inheritEnvironment = config.propagateEnv;
-  spec.mergeErrorIntoOutput = config.mergeErrIntoOut;  // the three streams stay the launcher's own
-  platform::Process child = platform::Process::start(spec);
+  platform::ProcessSpec processSpec;
+  processSpec.command = config.cmd;
+  processSpec.directory = workingDirectory(config.cwd);
+  processSpec.environment = config.env;
+  processSpec.inheritEnvironment = config.propagateEnv;
+  processSpec.mergeErrorIntoOutput = config.mergeErrIntoOut;  // the three streams stay the launcher's own
+  platform::Process child = platform::Process::start(processSpec);
   platform::StopOnExit stopOnExit(child.pid());
   return waitWithin(child, config.timeoutMillis);
 }

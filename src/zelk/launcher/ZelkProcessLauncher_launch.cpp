@@ -157,19 +157,19 @@ platform::Process ZelkProcessLauncher::configureRunZelkProcess(const std::vector
   Path sandbox = runFolder / "sandbox";
   createDirectories(sandbox);
   api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
-  platform::ProcessSpec spec;
+  platform::ProcessSpec processSpec;
   // A child that does not write to the launcher's own output is the daemon,
   // which outlives the launcher: in a session of its own, no signal of the
   // launcher's terminal reaches it.
-  spec.detached = output.kind() != platform::Redirect::Kind::Inherit;
-  spec.command = command;
-  spec.directory = sandbox;
-  spec.environment = childEnvironment(sandbox, workDir, env, javaHome);
-  spec.inheritEnvironment = true;
-  spec.input = std::move(input);
-  spec.output = std::move(output);
-  spec.error = std::move(error);
-  return platform::Process::start(spec);
+  processSpec.detached = output.kind() != platform::Redirect::Kind::Inherit;
+  processSpec.command = command;
+  processSpec.directory = sandbox;
+  processSpec.environment = childEnvironment(sandbox, workDir, env, javaHome);
+  processSpec.inheritEnvironment = true;
+  processSpec.input = std::move(input);
+  processSpec.output = std::move(output);
+  processSpec.error = std::move(error);
+  return platform::Process::start(processSpec);
 }
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,

@@ -59,11 +59,11 @@ std::optional<std::pair<int, int>> ZelkProcessLauncher::getNativeTerminalSize() 
 }
 
 int ZelkProcessLauncher::getTerminalDim(const std::string& query, bool showErrors) {
-  platform::ProcessSpec spec;
-  spec.command = {"tput", query};
-  spec.output = platform::Redirect::pipe();
-  spec.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
-  platform::Process tput = platform::Process::start(spec);
+  platform::ProcessSpec processSpec;
+  processSpec.command = {"tput", query};
+  processSpec.output = platform::Redirect::pipe();
+  processSpec.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
+  platform::Process tput = platform::Process::start(processSpec);
   platform::StopOnExit stopOnExit(tput.pid());
   std::string output = readAll(tput.outputPipe());
   if (tput.waitFor() != 0) throw lang::RuntimeException("tput failed");

@@ -49,7 +49,7 @@ TEST(Activation, OsNameArchAndVersionMustAllHold) {
 
 TEST(Activation, JdkVersions) {
   struct Case {
-    std::string spec, jdk;
+    std::string wanted, jdk;
     bool active;
   };
   const std::vector<Case> cases = {
@@ -58,10 +58,10 @@ TEST(Activation, JdkVersions) {
   };
   for (const Case& c : cases) {
     PomActivation a;
-    a.jdk = c.spec;
+    a.jdk = c.wanted;
     ActivationContext context = on("Linux", ":");
     context.jdkVersion = c.jdk;
-    EXPECT_EQ(isActive(a, context), c.active) << c.spec << " on " << c.jdk;
+    EXPECT_EQ(isActive(a, context), c.active) << c.wanted << " on " << c.jdk;
   }
 }
 

@@ -34,16 +34,16 @@ class EngineDaemons {
 
   platform::Process start(const std::filesystem::path& dir, bool useFileLocks,
                           const std::map<std::string, std::string>& env = {}) {
-    platform::ProcessSpec spec;
+    platform::ProcessSpec processSpec;
     // The idle time-out ends a daemon that a failed test left behind.
-    spec.command = {"java", "-Dzelk.server_timeout=60000", "-cp", jar().string(), "zelk.daemon.ZelkDaemonMain",
+    processSpec.command = {"java", "-Dzelk.server_timeout=60000", "-cp", jar().string(), "zelk.daemon.ZelkDaemonMain",
                     dir.string(), "regular", useFileLocks ? "true" : "false"};
-    spec.environment = env;
-    spec.input = platform::Redirect::null();
-    spec.output = platform::Redirect::writeTo(dir / "stdout");
-    spec.error = platform::Redirect::writeTo(dir / "stderr");
-    spec.detached = true;
-    platform::Process process = platform::Process::start(spec);
+    processSpec.environment = env;
+    processSpec.input = platform::Redirect::null();
+    processSpec.output = platform::Redirect::writeTo(dir / "stdout");
+    processSpec.error = platform::Redirect::writeTo(dir / "stderr");
+    processSpec.detached = true;
+    platform::Process process = platform::Process::start(processSpec);
     pids_.push_back(process.pid());
     return process;
   }

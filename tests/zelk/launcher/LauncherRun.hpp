@@ -113,13 +113,13 @@ class Workspace {
   platform::ProcessSpec launcherSpec(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& extraEnv = {},
                                      std::optional<fs::path> cwd = std::nullopt) const {
-    platform::ProcessSpec spec;
-    spec.command = {ZELK_LAUNCHER_PATH};
-    spec.command.insert(spec.command.end(), args.begin(), args.end());
-    spec.directory = cwd.value_or(root());
-    spec.environment = cleanEnvironment(environment(extraEnv));
-    spec.inheritEnvironment = false;
-    return spec;
+    platform::ProcessSpec processSpec;
+    processSpec.command = {ZELK_LAUNCHER_PATH};
+    processSpec.command.insert(processSpec.command.end(), args.begin(), args.end());
+    processSpec.directory = cwd.value_or(root());
+    processSpec.environment = cleanEnvironment(environment(extraEnv));
+    processSpec.inheritEnvironment = false;
+    return processSpec;
   }
 
   // Runs `zelk args...` in the workspace (or `cwd`), with `stdinText` as its
@@ -129,11 +129,11 @@ class Workspace {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;
-    platform::ProcessSpec spec = launcherSpec(args, extraEnv, cwd);
-    spec.input = platform::Redirect::readFrom(io / "stdin");
-    spec.output = platform::Redirect::writeTo(io / "stdout");
-    spec.error = platform::Redirect::writeTo(io / "stderr");
-    platform::Process child = platform::Process::start(spec);
+    platform::ProcessSpec processSpec = launcherSpec(args, extraEnv, cwd);
+    processSpec.input = platform::Redirect::readFrom(io / "stdin");
+    processSpec.output = platform::Redirect::writeTo(io / "stdout");
+    processSpec.error = platform::Redirect::writeTo(io / "stderr");
+    platform::Process child = platform::Process::start(processSpec);
     std::optional<int> code = child.waitFor(std::chrono::minutes(2));
     if (!code) {
       child.kill();

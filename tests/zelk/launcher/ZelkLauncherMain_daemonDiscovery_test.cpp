@@ -51,15 +51,15 @@ TEST_P(DaemonDiscovery, TheFirstRunStartsADaemonAndTheSecondReusesIt) {
 TEST_P(DaemonDiscovery, SixteenLaunchersAtOnceOnAColdOutputDirectoryShareOneDaemon) {
   std::vector<platform::Process> launchers;
   for (int i = 0; i < 16; ++i) {
-    platform::ProcessSpec spec;
-    spec.command = {ZELK_LAUNCHER_PATH};
-    for (const std::string& arg : withLocks({"pid"})) spec.command.push_back(arg);
-    spec.directory = ws.root();
-    spec.environment = ws.environment({});
-    spec.input = platform::Redirect::null();
-    spec.output = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".out"));
-    spec.error = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
-    launchers.push_back(platform::Process::start(spec));
+    platform::ProcessSpec processSpec;
+    processSpec.command = {ZELK_LAUNCHER_PATH};
+    for (const std::string& arg : withLocks({"pid"})) processSpec.command.push_back(arg);
+    processSpec.directory = ws.root();
+    processSpec.environment = ws.environment({});
+    processSpec.input = platform::Redirect::null();
+    processSpec.output = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".out"));
+    processSpec.error = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
+    launchers.push_back(platform::Process::start(processSpec));
   }
   std::set<std::string> pids;
   for (int i = 0; i < 16; ++i) {

@@ -78,13 +78,13 @@ TEST(ZelkLauncherMainDaemon, ADaemonThatDiesAtStartEndsWithTheUserErrorAlone) {
 
 TEST(ZelkLauncherMainDaemon, AnOutputReaderThatHasGoneLeavesTheCommandItsExitCode) {
   Workspace ws;
-  platform::ProcessSpec spec = ws.launcherSpec({"print:dropped", "exit:3"});
+  platform::ProcessSpec processSpec = ws.launcherSpec({"print:dropped", "exit:3"});
   platform::Pipe output = platform::Pipe::make();
   output.read.reset();
-  spec.input = platform::Redirect::null();
-  spec.output = platform::Redirect::descriptor(output.write.get());
-  spec.error = platform::Redirect::null();
-  platform::Process launcher = platform::Process::start(spec);
+  processSpec.input = platform::Redirect::null();
+  processSpec.output = platform::Redirect::descriptor(output.write.get());
+  processSpec.error = platform::Redirect::null();
+  platform::Process launcher = platform::Process::start(processSpec);
   output.write.reset();
   std::optional<int> code = launcher.waitFor(std::chrono::minutes(2));
   if (!code) {

@@ -98,17 +98,17 @@ TEST(TerminalDims, RealSizeUnderAPseudoTerminal) {
   fs::path dir = tmp.mkdirs("pty");
   fs::path report = dir / "report", marker = dir / "tput-ran";
   fs::path tput = fakeTput(tmp, "pty-tput", "touch " + marker.string() + "; echo 1");
-  platform::ProcessSpec spec;
-  spec.command = {"script", "-qec",
+  platform::ProcessSpec processSpec;
+  processSpec.command = {"script", "-qec",
                   "stty cols 123 rows 45; exec " + std::string(ZELK_TEST_BINARY_DIR) +
                       "/tests/zelk_tests --gtest_filter=TerminalDimsUnderATerminal.Report",
                   "/dev/null"};
-  spec.environment = {{"ZELK_TERMINAL_REPORT", report.string()},
+  processSpec.environment = {{"ZELK_TERMINAL_REPORT", report.string()},
                       {"XDG_CACHE_HOME", (dir / "cache").string()},
                       {"PATH", tput.string() + ":" + std::getenv("PATH")}};
-  spec.input = platform::Redirect::null();
-  spec.output = platform::Redirect::null();
-  ASSERT_EQ(platform::Process::start(spec).waitFor(), 0);
+  processSpec.input = platform::Redirect::null();
+  processSpec.output = platform::Redirect::null();
+  ASSERT_EQ(platform::Process::start(processSpec).waitFor(), 0);
   std::ifstream in(report);
   std::string dims, path, name;
   std::getline(in, dims);
