@@ -221,15 +221,22 @@ struct Codec<Either<L, R>> {
   }
 };
 
-// Reads a whole value: failures become a TraceException naming the JSON path.
-template <class T>
-T decode(const Value& in) {
+// Reads a whole value with `reader` (a callable of the value and a
+// ReadContext): failures become a TraceException naming the JSON path.
+template <class Reader>
+auto decodeWith(const Value& in, const Reader& reader) {
   ReadContext ctx;
   try {
-    return readFrom<T>(in, ctx);
+    return reader(in, ctx);
   } catch (const AbortException&) {
     throw TraceException(ctx.failurePath, lang::Failure::current());
   }
+}
+
+// Reads a whole value with the type's codec.
+template <class T>
+T decode(const Value& in) {
+  return decodeWith(in, [](const Value& v, ReadContext& ctx) { return readFrom<T>(v, ctx); });
 }
 
 // Parses and reads a document.

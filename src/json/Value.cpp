@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "json/Errors.hpp"
+#include "zelk/lang/Utf8.hpp"
 
 namespace zelk::json {
 
@@ -253,50 +254,13 @@ class Parser {
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
       fail("unpaired surrogate in \\u escape");
     }
-    appendUtf8(out, cp);
-  }
-
-  static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    lang::appendUtf8(out, cp);
   }
 
   // One well-formed UTF-8 sequence of two to four bytes, copied as it stands.
   void multiByte(std::string& out) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(p_[i]); };
-    unsigned char c = byte(0);
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      fail("invalid UTF-8 in string");
-    }
-    if (static_cast<size_t>(end_ - p_) < length) fail("invalid UTF-8 in string");
-    if (byte(1) < low || byte(1) > high) fail("invalid UTF-8 in string");
-    for (size_t i = 2; i < length; ++i)
-      if (byte(i) < 0x80 || byte(i) > 0xBF) fail("invalid UTF-8 in string");
+    size_t length = lang::utf8SequenceLength(std::string_view(p_, static_cast<size_t>(end_ - p_)));
+    if (length == 0) fail("invalid UTF-8 in string");
     out.append(p_, length);
     p_ += length;
   }

@@ -192,7 +192,11 @@ int Process::waitFor() {
 }
 
 std::optional<int> Process::waitFor(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto now = std::chrono::steady_clock::now();
+  // A time-out beyond the clock's range waits without limit.
+  auto room = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
+  if (timeout >= room) return waitFor();
+  auto deadline = now + timeout;
   while (!reap(false)) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -178,7 +178,7 @@ TEST(Process, TimedWaitSignalsAndLiveness) {
   EXPECT_EQ(p.waitFor(0ms), std::nullopt);
   EXPECT_EQ(p.waitFor(20ms), std::nullopt);
   p.terminate();
-  EXPECT_EQ(p.waitFor(5000ms), 143);
+  EXPECT_EQ(p.waitFor(std::chrono::milliseconds::max()), 143);  // beyond the clock's range: no limit
   EXPECT_FALSE(isProcessAlive(p.pid()));
   p.kill();  // already ended: nothing happens
 }

@@ -32,14 +32,7 @@ struct JsonFormat {
   std::string writeText(const T& value, int indent = -1) const { return json::dump(toJson(value), indent); }
 
   // Reads a whole value; a failure becomes a json::TraceException naming the JSON path.
-  T decode(const json::Value& in) const {
-    json::ReadContext ctx;
-    try {
-      return read(in, ctx);
-    } catch (const json::AbortException&) {
-      throw json::TraceException(ctx.failurePath, lang::Failure::current());
-    }
-  }
+  T decode(const json::Value& in) const { return json::decodeWith(in, read); }
   T readText(std::string_view text) const { return decode(json::parse(text)); }
 };
 

@@ -4,30 +4,13 @@
 #include <vector>
 
 #include "zelk/lang/Throwable.hpp"
+#include "zelk/lang/Utf8.hpp"
 
 namespace zelk::internal {
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The logical lines: comments and blank lines dropped, continuations joined
 // (the leading blanks of a continuation line dropped). Escapes stay as written.
@@ -103,9 +86,9 @@ std::string unescape(std::string_view raw) {
     bool high = c >= 0xD800 && c <= 0xDBFF;
     bool low = c >= 0xDC00 && c <= 0xDFFF;
     if (high && i + 1 < chars.size() && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (chars[++i] - 0xDC00));
+      lang::appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (chars[++i] - 0xDC00));
     } else {
-      appendUtf8(out, high || low ? U'\uFFFD' : c);
+      lang::appendUtf8(out, high || low ? U'\uFFFD' : c);
     }
   }
   return out;

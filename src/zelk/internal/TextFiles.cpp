@@ -6,46 +6,9 @@
 #include <memory>
 
 #include "zelk/api/FileErrors.hpp"
+#include "zelk/lang/Utf8.hpp"
 
 namespace zelk::internal {
-
-namespace {
-
-// Java's strict decoder: shortest forms only, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    if (byte(i + 1) < low || byte(i + 1) > high) return false;
-    for (size_t k = 2; k < length; ++k)
-      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
-    i += length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string readUtf8File(const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
@@ -59,7 +22,7 @@ std::string readUtf8File(const std::filesystem::path& file) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, n);
   if (std::ferror(in.get())) throw lang::IOException(std::string(std::strerror(errno)));
-  if (!isValidUtf8(bytes)) throw MalformedInputException("Input length = 1");
+  if (!lang::isValidUtf8(bytes)) throw MalformedInputException("Input length = 1");
   return bytes;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/System.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/api/BuildCtx.hpp"
+#include "zelk/api/PathRef.hpp"
+#include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/constants/Util.hpp"
@@ -96,35 +98,13 @@ Util::HeaderMap Util::readHeaderMap(const std::string& text) {
 
 Util::Env Util::envForInterpolation(const std::filesystem::path& workDir) {
   Env env = platform::environment();
-  std::string path = std::filesystem::absolute(workDir).lexically_normal().string();
-  if (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  env["PWD"] = path;
-  env["PWD_URI"] = fileUri(workDir);
-  env["WORKSPACE"] = path;
+  std::filesystem::path absolute = api::PathRef::toAbsNioPath(workDir);
+  env["PWD"] = absolute.string();
+  env["PWD_URI"] = api::Uri::ofPath(absolute).text;
+  env["WORKSPACE"] = absolute.string();
   env["ZELK_VERSION"] = constants::BuildInfo::zelkVersion().value_or("");
   env["ZELK_BIN_PLATFORM"] = constants::BuildInfo::zelkBinPlatform().value_or("");
   return env;
-}
-
-std::string Util::fileUri(const std::filesystem::path& path) {
-  std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
-  std::string text = absolute.string();
-  static constexpr std::string_view kAllowed = "-_.!~*'():@&=+$,;/";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : text) {
-    if (std::isalnum(c) && c < 0x80) {
-      uri += static_cast<char>(c);
-    } else if (kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 0xF];
-    }
-  }
-  if (!uri.ends_with('/') && std::filesystem::is_directory(absolute)) uri += '/';
-  return uri;
 }
 
 namespace {

@@ -46,10 +46,6 @@ struct Util {
   // such file give false; any other value fails.
   static bool readBooleanFromBuildHeader(const std::filesystem::path& workDir, const std::string& key,
                                          const std::vector<std::string>& fileNames);
-
-  // The workspace folder as a "file:" URI: the absolute path percent-encoded
-  // where a URI path needs it, with a final "/" when the folder exists.
-  static std::string fileUri(const std::filesystem::path& path);
 };
 
 }  // namespace zelk::internal

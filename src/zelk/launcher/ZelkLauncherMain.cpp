@@ -1,12 +1,215 @@
 #include "zelk/launcher/ZelkLauncherMain.hpp"
 
+#include <fmt/chrono.h>
+
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "platform/System.hpp"
+#include "zelk/api/FileErrors.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
+#include "zelk/api/PathRef.hpp"
+#include "zelk/api/Paths.hpp"
+#include "zelk/api/daemon/ZelkException.hpp"
+#include "zelk/constants/BuildInfo.hpp"
+#include "zelk/internal/OutputDirectoryLayout.hpp"
+#include "zelk/internal/ZelkCliConfig.hpp"
+#include "resolver/ProxySetup.hpp"
+#include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/FailureReport.hpp"
+#include "zelk/launcher/ZelkProcessLauncher.hpp"
+#include "zelk/launcher/ZelkServerLauncher.hpp"
+#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 
-int ZelkLauncherMain::main(int, char**) {
-  std::fputs("zelk: the launcher flow is not built yet\n", stderr);
-  return 1;
+namespace fs = std::filesystem;
+using Path = ZelkLauncherMain::Path;
+using Env = ZelkLauncherMain::Env;
+using constants::OutFolderMode;
+
+namespace {
+
+// The report of a failure that leaves the entry unhandled.
+void reportUnhandled(const lang::Failure& failure) {
+  std::string text = "Exception in thread \"main\" " + FailureReport::render(failure);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::optional<internal::ZelkCliConfig> parseCli(const std::vector<std::string>& args) {
+  auto parsed = internal::ZelkCliConfig::parse(args);
+  if (auto* success = std::get_if<api::daemon::Result::Success<internal::ZelkCliConfig>>(&parsed))
+    return success->get();
+  return std::nullopt;
+}
+
+// The remote-cache options and their values, key by key in a fixed order.
+std::vector<std::string> remoteCacheArgs(const Path& workDir) {
+  static const std::pair<const char*, const char*> kKeys[] = {
+      {"zelk-remote-cache-location", "--remote-cache-location"},
+      {"zelk-remote-cache-salt", "--remote-cache-salt"},
+      {"zelk-remote-cache-filter", "--remote-cache-filter"},
+  };
+  std::vector<std::string> args;
+  for (const auto& [key, option] : kKeys)
+    for (const std::string& value : ZelkProcessLauncher::loadZelkConfig(key, workDir)) {
+      args.push_back(option);
+      args.push_back(value);
+    }
+  return args;
+}
+
+std::vector<std::string> joined(std::initializer_list<const std::vector<std::string>*> parts) {
+  std::vector<std::string> all;
+  for (const auto* part : parts) all.insert(all.end(), part->begin(), part->end());
+  return all;
+}
+
+// The log's path relative to the workspace, segments joined with "/".
+std::string relativeText(const Path& file, const Path& workDir) {
+  Path relative = api::PathRef::toAbsNioPath(file).lexically_relative(api::PathRef::toAbsNioPath(workDir));
+  return relative.empty() ? api::PathRef::toAbsString(file) : relative.generic_string();
+}
+
+}  // namespace
+
+std::string ZelkLauncherMain::StampFormat::now() const {
+  auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)));
+}
+
+int ZelkLauncherMain::main(int argc, char** argv) {
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
+    return main0(args, platform::environment(), workDir);
+  } catch (...) {
+    try {
+      reportUnhandled(lang::Failure::current());
+    } catch (...) {
+      std::fputs("Exception in thread \"main\" (the failure could not be described)\n", stderr);
+    }
+    return 1;
+  }
+}
+
+int ZelkLauncherMain::main0(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
+  if (env.contains("ZELK_TEST_EXIT_AFTER_BSP_CHECK")) return 0;
+  return api::internal::PathAliasing::withRawPathSerializer([&] { return launcherFlow(args, env, workDir); });
+}
+
+int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
+  std::optional<internal::ZelkCliConfig> cli = parseCli(args);
+  bool bsp = cli && cli->bsp;
+  bool bspMode = bsp || (cli && cli->bspInstall);
+  bool useFileLocks = cli && cli->useFileLocks;
+  OutFolderMode outMode = bspMode ? OutFolderMode::BSP : OutFolderMode::REGULAR;
+
+  internal::OutputDirectoryLayout::Resolved resolved = internal::OutputDirectoryLayout::resolve(outMode, workDir, env);
+  bool separateBsp = bspMode && internal::OutputDirectoryLayout::bspOutOverride(workDir, env).has_value();
+  bool noDaemonMode = (cli && cli->noDaemonEnabled() >= 1) || separateBsp;
+
+  Path logFile = api::Paths::resolve(workDir, resolved.outDir) / "zelk-launcher" / "log";
+  StampFormat stampFormat;
+  if (bsp) logBspInfoMessage(resolved.outDir, resolved.regularOutDir);
+
+  resolver::setupProxy(env);
+  Env workspaceVars = api::internal::PathAliasing::workspaceEnvVars(workDir);
+  api::internal::PathAliasing::ensureProcessCwdAliases(workDir, [&workDir] { return workDir; });
+  Env childEnv = resolved.effectiveEnv;
+  for (const auto& [key, value] : workspaceVars) childEnv[key] = value;
+
+  try {
+    std::vector<std::string> repositories = ZelkProcessLauncher::loadZelkConfig("zelk-repositories", workDir);
+    std::vector<Path> daemonClassPath = CoursierClient::resolveZelkDaemon(resolved.regularOutDir, repositories);
+    std::vector<std::string> remoteCache = remoteCacheArgs(workDir);
+    std::vector<std::string> zelkOpts = ZelkProcessLauncher::loadZelkConfig("zelk-opts", workDir);
+    std::vector<std::string> engineArgs = joined({&zelkOpts, &remoteCache, &args});
+
+    if (noDaemonMode) {
+      std::string mainClass = separateBsp ? "zelk.daemon.ZelkBspMain" : "zelk.daemon.ZelkNoDaemonMain";
+      return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks,
+                                                     workDir, childEnv, repositories);
+    }
+    LogCallback logCallback = [stampFormat, logFile](const std::string& message) {
+      log(stampFormat, logFile, message);
+    };
+    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir, childEnv,
+                        repositories, std::cerr, logCallback);
+  } catch (const api::daemon::ZelkException& e) {
+    std::cerr << e.message().value_or("") << "\n" << std::flush;
+    return 1;
+  } catch (...) {
+    std::string report = FailureReport::render(lang::Failure::current());
+    log(stampFormat, logFile, report);
+    std::cerr << report << "\n"
+              << "Zelk launcher failed. See " << relativeText(logFile, workDir) << " for details.\n"
+              << std::flush;
+    return 1;
+  }
+}
+
+int ZelkLauncherMain::runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode,
+                                   const std::string& outDir, const std::vector<Path>& daemonClassPath,
+                                   bool useFileLocks, const Path& workDir, const Env& childEnv,
+                                   const std::vector<std::string>& repositories, std::ostream& err,
+                                   const LogCallback& logCallback) {
+  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
+  auto launchDaemonCallback = [=](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
+    return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
+                                                                   workDir, childEnv, repositories));
+  };
+  ZelkServerLauncher launcher{
+      .env = childEnv,
+      .args = engineArgs,
+      .launchCallback = launchDaemonCallback,
+      .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
+      .jvmOpts = jvmOpts,
+      .zelkRepositories = repositories,
+      .serverInitWaitMillis = kServerInitWaitMillis,
+      .useFileLocks = useFileLocks,
+  };
+  Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
+  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
+  ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
+
+  int code = launcher.run(daemonDir, javaHome, logCallback);
+  for (int reruns = 0; code == 101 && reruns < kMaxRetries; ++reruns) code = launcher.run(daemonDir, javaHome, logCallback);
+  if (code == 101) {
+    err << "Max launcher retries exceeded (" << kMaxRetries << "), exiting" << "\n" << std::flush;
+    return 101;
+  }
+  return code;
+}
+
+std::string ZelkLauncherMain::bspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
+  if (outDir == regularOutDir)
+    return "Zelk is running in BSP mode, sharing the regular '" + outDir +
+           "' output directory and daemon/task caches with CLI builds. Set `zelk-separate-bsp-output-dir: true` "
+           "in the root build header or 'ZELK_BSP_OUTPUT_DIR' to use a dedicated BSP output directory instead.";
+  return "Zelk is running in BSP mode, using the dedicated output directory '" + outDir +
+         "'. Remove `zelk-separate-bsp-output-dir: true` from the root build header or unset "
+         "'ZELK_BSP_OUTPUT_DIR' to share the regular '" + regularOutDir +
+         "' output directory and daemon/task caches with CLI builds.";
+}
+
+void ZelkLauncherMain::logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
+  std::cerr << bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
+}
+
+void ZelkLauncherMain::log(const StampFormat& stampFormat, const Path& logFile, const std::string& message) {
+  std::error_code error;
+  fs::create_directories(logFile.parent_path(), error);
+  if (error) api::throwFileError(logFile.parent_path(), error);
+  std::string record = stampFormat.now() + " " + message + "\n";
+  std::ofstream out(logFile, std::ios::binary | std::ios::app);
+  if (!out) throw lang::IOException(api::PathRef::toAbsString(logFile) + " (cannot open the launcher log)");
+  out.write(record.data(), static_cast<std::streamsize>(record.size()));
+  out.close();
+  if (!out) throw lang::IOException(api::PathRef::toAbsString(logFile) + " (cannot write the launcher log)");
 }
 
 }  // namespace zelk::launcher

@@ -243,7 +243,13 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
 
 void ZelkProcessLauncher::prepareZelkRunFolder(const Path& runFolder) { createDirectories(runFolder / "sandbox"); }
 
-std::string ZelkProcessLauncher::getExecutablePath() { return api::PathRef::toAbsString(platform::executablePath()); }
+std::string ZelkProcessLauncher::getExecutablePath() {
+  try {
+    return api::PathRef::toAbsString(platform::executablePath());
+  } catch (const lang::Throwable&) {
+    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Failure::current());
+  }
+}
 
 std::optional<std::string> ZelkProcessLauncher::zelkServerTimeout() {
   const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");

@@ -66,8 +66,18 @@ std::optional<size_t> closingQuote(std::string_view text, bool& escaped) {
 
 // Resolves the escapes of a checked text where it stands; returns its new length.
 size_t unescapeInPlace(char* text, size_t size) {
-  size_t out = 0;
-  for (size_t i = 0; i < size; ++i) text[out++] = text[i] == '\\' ? static_cast<char>(shortEscape(text[++i])) : text[i];
+  size_t out = 0, in = 0;
+  while (in < size) {
+    const void* found = std::memchr(text + in, '\\', size - in);
+    size_t run = (found ? static_cast<const char*>(found) - text : static_cast<std::ptrdiff_t>(size)) - in;
+    std::memmove(text + out, text + in, run);
+    out += run;
+    in += run;
+    if (in < size) {
+      text[out++] = static_cast<char>(shortEscape(text[in + 1]));
+      in += 2;
+    }
+  }
   return out;
 }
 

@@ -23,11 +23,17 @@ class DescriptorLineReader final : public LineReader {
 
   std::optional<std::string> readLine() override {
     std::string line;
+    if (!readLine(line)) return std::nullopt;
+    return line;
+  }
+
+  bool readLine(std::string& line) override {
+    line.clear();
     for (;;) {
       if (start_ == end_ && !fill()) {
-        if (line.empty() && !partial_) return std::nullopt;
+        if (line.empty() && !partial_) return false;
         partial_ = false;
-        return line;
+        return true;
       }
       if (skipLineFeed_) {
         skipLineFeed_ = false;
@@ -45,7 +51,7 @@ class DescriptorLineReader final : public LineReader {
       skipLineFeed_ = *stop == '\r';
       ++start_;
       partial_ = false;
-      return line;
+      return true;
     }
   }
 

@@ -15,6 +15,8 @@ class LineReader {
   virtual ~LineReader() = default;
   // The next line, or none at the end of the stream. Input errors throw.
   virtual std::optional<std::string> readLine() = 0;
+  // The same into `line` (its storage reused); false at the end of the stream.
+  virtual bool readLine(std::string& line) = 0;
   virtual void close() = 0;
 
   // Reads from an open descriptor, which it owns.

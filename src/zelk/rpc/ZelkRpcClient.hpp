@@ -63,14 +63,13 @@ class ZelkRpcClient {
   Response awaitForResponse() {
     auto logDebug = [this](const std::string& text) { log_.debug("[RPC:" + wireTransport_->name() + "] " + text); };
     for (;;) {
-      std::optional<std::string> line = wireTransport_->nextLine(logDebug);
-      if (!line)
+      if (!wireTransport_->nextLine(line_, logDebug))
         throw lang::IllegalStateException("Zelk daemon terminated unexpectedly. Connection " + wireTransport_->name());
-      if (auto console = readCanonicalConsoleLine(*line)) {
-        (console->toStderr ? stderr_ : stdout_)(RpcConsole::Print{std::move(console->text)});
+      if (auto console = readCanonicalConsoleLine(line_)) {
+        relay(console->toStderr ? stderr_ : stdout_, std::move(console->text));
         continue;
       }
-      auto envelope = json::read<typename In::Message>(*line);
+      auto envelope = json::read<typename In::Message>(line_);
       if (auto* ask = std::get_if<typename In::Ask>(&envelope)) {
         handleServerMessage(decodeData<ServerToClient>(ask->data, std::nullopt));
       } else if (auto* response = std::get_if<typename In::Response>(&envelope)) {
@@ -85,6 +84,14 @@ class ZelkRpcClient {
         stderr_(present(err->msg, "Stderr"));
       }
     }
+  }
+
+  // Hands a console text to its sink, then takes its storage back for the
+  // next line.
+  void relay(const ConsoleSink& sink, std::string text) {
+    RpcConsole::Message message{RpcConsole::Print{std::move(text)}};
+    sink(message);
+    line_ = std::move(*std::get<RpcConsole::Print>(message).s);
   }
 
   // Answers one peer request with exactly one Response line: the handler's
@@ -144,6 +151,7 @@ class ZelkRpcClient {
   ConsoleSink stdout_;
   ConsoleSink stderr_;
   const std::shared_ptr<Handler> currentServerMessageHandler_;
+  std::string line_;  // the line being handled; its storage serves the next one
 };
 
 }  // namespace zelk::rpc

@@ -9,14 +9,13 @@ void ZelkRpcWireTransport::write(const std::string& line) {
 
 std::optional<std::string> ZelkRpcWireTransport::read() { return serverToClient_->readLine(); }
 
-std::optional<std::string> ZelkRpcWireTransport::nextLine(const std::function<void(const std::string&)>& log) {
+bool ZelkRpcWireTransport::nextLine(std::string& line, const std::function<void(const std::string&)>& log) {
   for (;;) {
-    std::optional<std::string> line = read();
-    if (!line) {
+    if (!serverToClient_->readLine(line)) {
       log("Transport wire broken.");
-      return std::nullopt;
+      return false;
     }
-    if (!line->empty()) return line;
+    if (!line.empty()) return true;
   }
 }
 

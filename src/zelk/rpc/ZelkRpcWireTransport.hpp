@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/Codec.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 
 namespace zelk::rpc {
@@ -21,11 +22,11 @@ class ZelkRpcWireTransport {
 
   const std::string& name() const { return name_; }
 
-  // Renders the value compactly (UTF-8 kept, keys in the writer's order) and
-  // sends it as one line.
+  // Renders the value compactly (UTF-8 kept, keys in the writer's order; any
+  // path as its raw absolute text) and sends it as one line.
   template <class T>
   void writeSerialized(const T& message) {
-    write(json::write(message));
+    write(api::internal::PathAliasing::withRawPathSerializer([&] { return json::write(message); }));
   }
 
   // Prints the text and a line feed and flushes, as one step no other write
@@ -40,14 +41,15 @@ class ZelkRpcWireTransport {
   // fails with the JSON path of the failing value.
   template <class T>
   std::optional<T> readAndTryToParse(const std::function<void(const std::string&)>& log) {
-    std::optional<std::string> line = nextLine(log);
-    if (!line) return std::nullopt;
-    return json::read<T>(*line);
+    std::string line;
+    if (!nextLine(line, log)) return std::nullopt;
+    return json::read<T>(line);
   }
 
-  // The next line that is not empty, undecoded; none at the end of the
-  // stream, after "Transport wire broken." went to `log`.
-  std::optional<std::string> nextLine(const std::function<void(const std::string&)>& log);
+  // The next line that is not empty, undecoded, into `line` (its storage
+  // reused); false at the end of the stream, after "Transport wire broken."
+  // went to `log`.
+  bool nextLine(std::string& line, const std::function<void(const std::string&)>& log);
 
   // Closes the reader, then the writer.
   void close();

@@ -194,13 +194,5 @@ TEST(EnvForInterpolation, AddsTheWorkspaceAndBuildVariables) {
   }
 }
 
-TEST(FileUri, EncodesWhatAUriPathCannotHold) {
-  EXPECT_EQ(Util::fileUri("/w/my ws"), "file:///w/my%20ws");
-  EXPECT_EQ(Util::fileUri("/w/a%b#c?d"), "file:///w/a%25b%23c%3Fd");
-  EXPECT_EQ(Util::fileUri("/w/\xC3\xA9t\xC3\xA9"), "file:///w/%C3%A9t%C3%A9");
-  EXPECT_EQ(Util::fileUri("/w/a-b_c.d!~*'():@&=+$,;"), "file:///w/a-b_c.d!~*'():@&=+$,;");
-  EXPECT_EQ(Util::fileUri("/"), "file:///");
-}
-
 }  // namespace
 }  // namespace zelk::internal

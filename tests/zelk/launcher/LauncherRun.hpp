@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,23 @@ class Workspace {
     std::stringstream in(header);
     for (std::string line; std::getline(in, line);) text += line.empty() ? "//|\n" : "//| " + line + "\n";
     file("build.zelk", text + "\n// a test workspace\n");
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() { stopDaemons(); }
+
+  // Retires every daemon started in the workspace (by deleting its
+  // processId) and waits for it to end.
+  void stopDaemons() const {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(temp_.root(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->path().filename() != "processId" || it->path().parent_path().filename() != "zelk-daemon") continue;
+      int pid = std::atoi(readText(it->path()).c_str());
+      fs::remove(it->path(), ec);
+      for (int i = 0; pid > 0 && i < 500 && platform::isProcessAlive(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   fs::path root() const { return temp_ / "workspace"; }
