@@ -37,13 +37,6 @@ bool reachableFromLoopback(std::string_view address) {
   return false;
 }
 
-std::string readTable(const char* file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 Socket Socket::connectLoopback(int port) {
@@ -67,30 +60,50 @@ std::string Socket::toString() const {
          std::to_string(localPort_) + "]";
 }
 
-std::vector<unsigned> listenerOwners(std::string_view table, int port) {
-  std::vector<unsigned> owners;
-  std::istringstream lines{std::string(table)};
+namespace {
+
+// Reads the rows of a table up to the end of its listening section: the
+// kernel lists listening sockets (and, on older kernels, their pending
+// connections) first, so the rest of a busy machine's table, which costs far
+// more to produce, is never read.
+void scanListeners(std::istream& rows, int port, std::vector<unsigned>& owners) {
   std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
+  std::getline(rows, line);  // the heading
+  while (std::getline(rows, line)) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues, timer, retransmits;
     unsigned uid;
     if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-    if (state != "0A") continue;  // LISTEN
+    if (state == "03") continue;  // SYN_RECV
+    if (state != "0A") return;    // past the listening section
     auto colon = local.find(':');
     if (colon == std::string::npos) continue;
     unsigned long localPort = std::strtoul(local.c_str() + colon + 1, nullptr, 16);
     if (static_cast<int>(localPort) != port || !reachableFromLoopback(local.substr(0, colon))) continue;
     owners.push_back(uid);
   }
+}
+
+}  // namespace
+
+std::vector<unsigned> listenerOwners(std::string_view table, int port) {
+  std::vector<unsigned> owners;
+  std::istringstream rows{std::string(table)};
+  scanListeners(rows, port, owners);
   return owners;
 }
 
 std::vector<unsigned> loopbackListenerOwners(int port) {
-  std::vector<unsigned> owners = listenerOwners(readTable("/proc/net/tcp"), port);
-  for (unsigned uid : listenerOwners(readTable("/proc/net/tcp6"), port)) owners.push_back(uid);
+  std::vector<unsigned> owners;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    // Small reads: the kernel produces about as many rows as one read asks for.
+    char buffer[1024];
+    std::ifstream rows;
+    rows.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+    rows.open(table);
+    scanListeners(rows, port, owners);
+  }
   return owners;
 }
 

@@ -37,7 +37,8 @@ class Socket {
 };
 
 // The owners (user ids) of the sockets in a /proc/net/tcp or /proc/net/tcp6
-// table that listen on `port` on the loopback or the wildcard address.
+// table that listen on `port` on the loopback or the wildcard address. Only
+// the table's leading listening section is read.
 std::vector<unsigned> listenerOwners(std::string_view table, int port);
 // The same over this machine's tables, IPv4 and IPv6 together.
 std::vector<unsigned> loopbackListenerOwners(int port);

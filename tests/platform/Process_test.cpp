@@ -172,7 +172,7 @@ TEST(Process, DetachedChildHasItsOwnSession) {
 }
 
 TEST(Process, TimedWaitSignalsAndLiveness) {
-  Process p = Process::start(sh("sleep 30"));
+  Process p = Process::start(sh("exec sleep 30"));
   EXPECT_TRUE(p.isAlive());
   EXPECT_TRUE(isProcessAlive(p.pid()));
   EXPECT_EQ(p.waitFor(0ms), std::nullopt);

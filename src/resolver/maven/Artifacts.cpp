@@ -36,9 +36,10 @@ std::string fileVersion(const Project& project, const std::string& classifier, c
 
 ArtifactRef fileOf(const Project& project, const std::string& type, std::string classifier, bool optional) {
   if (classifier.empty()) classifier = defaultClassifierOf(type);
-  std::string extension = extensionOf(type);
-  std::string name = project.module.artifactId + "-" + fileVersion(project, classifier, extension) +
-                     (classifier.empty() ? "" : "-" + classifier) + "." + extension;
+  std::string what = project.module.text() + ":" + project.version + " (" + project.pomUrl + ")";
+  std::string extension = safeName(extensionOf(type), what);
+  std::string name = project.module.artifactId + "-" + safeName(fileVersion(project, classifier, extension), what) +
+                     (classifier.empty() ? "" : "-" + safeName(classifier, what)) + "." + extension;
   return {project.repositoryRoot, versionDirectory(project.module, project.version) + "/" + name,
           isSnapshotVersion(project.version), optional};
 }

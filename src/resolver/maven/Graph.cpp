@@ -1,10 +1,8 @@
 #include "resolver/maven/Graph.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <set>
-#include <thread>
 
 #include "resolver/maven/Artifacts.hpp"
 
@@ -24,15 +22,18 @@ bool excludes(const std::vector<Exclusion>& exclusions, const Module& module) {
   });
 }
 
+bool exclusionLess(const Exclusion& x, const Exclusion& y) {
+  return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
+}
+
 std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusion>& b) {
   a.insert(a.end(), b.begin(), b.end());
-  auto less = [](const Exclusion& x, const Exclusion& y) {
-    return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
-  };
-  std::sort(a.begin(), a.end(), less);
+  std::sort(a.begin(), a.end(), exclusionLess);
   a.erase(std::unique(a.begin(), a.end()), a.end());
   return a;
 }
+
+constexpr int kMaxRounds = 200;
 
 bool onClassPath(const std::string& scope) { return scope.empty() || scope == "compile" || scope == "runtime"; }
 
@@ -53,22 +54,57 @@ int Graph::add(Node node) {
 }
 
 void Graph::resolve(const std::vector<Dependency>& roots) {
+  const std::string requester = "the requested dependencies";
   for (const Dependency& root : roots) {
     Module module{root.groupId, root.artifactId};
-    parseConstraint(root.version, module, "the requested dependencies");
-    requests_[module].emplace(root.version, "the requested dependencies");
-    roots_.push_back(add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, "", {}}));
+    parseConstraint(root.version, module, requester);
+    roots_.push_back(
+        add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}}));
   }
-  while (true) {
+  // A round settles the versions the reachable nodes ask for, fetches their
+  // POMs and takes in the dependencies they declare; the graph is complete
+  // when a round changes nothing. Versions may in theory move back and forth
+  // for ever: the bound turns that into an error.
+  for (int round = 0;; ++round) {
+    if (round == kMaxRounds) throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
+    std::vector<int> live = reachable();
+    collectRequests(live);
     std::map<Module, std::string> before = chosen_;
     chooseVersions();
     fetchMissing();
-    bool grew = expand();
-    if (!grew && before == chosen_) break;
+    bool changed = expand(live);
+    if (!changed && before == chosen_) break;
+  }
+  for (int index : classPathOrder()) {
+    const Module& module = nodes_[static_cast<size_t>(index)].module;
+    auto failure = failed_.find({module, chosen_.at(module)});
+    if (failure != failed_.end()) std::rethrow_exception(failure->second);
+  }
+}
+
+std::vector<int> Graph::reachable() const {
+  std::vector<bool> seen(nodes_.size(), false);
+  std::vector<int> order(roots_.begin(), roots_.end());
+  for (int r : roots_) seen[static_cast<size_t>(r)] = true;
+  for (size_t i = 0; i < order.size(); ++i)
+    for (int child : nodes_[static_cast<size_t>(order[i])].children)
+      if (!seen[static_cast<size_t>(child)]) {
+        seen[static_cast<size_t>(child)] = true;
+        order.push_back(child);
+      }
+  return order;
+}
+
+void Graph::collectRequests(const std::vector<int>& live) {
+  requests_.clear();
+  for (int index : live) {
+    const Node& node = nodes_[static_cast<size_t>(index)];
+    requests_[node.module].emplace(node.constraint, node.requester);
   }
 }
 
 void Graph::chooseVersions() {
+  chosen_.clear();
   for (const auto& [module, requests] : requests_) {
     std::vector<VersionConstraint> constraints;
     std::optional<VersionConstraint> latest;
@@ -114,27 +150,23 @@ std::string Graph::relocatedVersion(const Module& module, std::string version) c
 void Graph::fetchMissing() {
   std::vector<std::pair<Module, std::string>> missing;
   for (const auto& [module, version] : chosen_)
-    if (!loaded_.count({module, version})) missing.emplace_back(module, version);
+    if (!loaded_.count({module, version}) && !failed_.count({module, version})) missing.emplace_back(module, version);
   if (missing.empty()) return;
   std::vector<std::shared_ptr<const Project>> results(missing.size());
   std::vector<std::exception_ptr> errors(missing.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < missing.size();) {
-      try {
-        results[i] = projects_.project(missing[i].first, missing[i].second);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
+  pool_.run(missing.size(), [&](size_t i) {
+    try {
+      results[i] = projects_.project(missing[i].first, missing[i].second);
+    } catch (...) {
+      errors[i] = std::current_exception();
     }
-  };
-  size_t threads = std::min<size_t>(missing.size(), static_cast<size_t>(std::max(1, parallelFetches_)));
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
   for (size_t i = 0; i < missing.size(); ++i) {
-    if (errors[i]) std::rethrow_exception(errors[i]);
+    if (errors[i]) {
+      // Only fatal if the version is still wanted once the graph settles.
+      failed_.emplace(missing[i], errors[i]);
+      continue;
+    }
     loaded_[missing[i]] = results[i];
     const Project& project = *results[i];
     if (project.relocated && project.dependencies.front().module == project.module &&
@@ -145,56 +177,53 @@ void Graph::fetchMissing() {
 
 const Project& Graph::projectOf(const Module& module) const { return *loaded_.at({module, chosen_.at(module)}); }
 
-bool Graph::expand() {
-  bool grew = false;
-  // Nodes added here wait for the next round, which picks their versions.
-  size_t known = nodes_.size();
-  for (size_t i = 0; i < known; ++i) {
-    const std::string& version = chosen_.at(nodes_[i].module);
-    if (nodes_[i].expandedAt == version) continue;
-    std::vector<Node> children = childrenOf(nodes_[i], projectOf(nodes_[i].module));
+bool Graph::expand(const std::vector<int>& live) {
+  bool changed = false;
+  for (int index : live) {
+    Node& node = nodes_[static_cast<size_t>(index)];
+    const std::string& version = chosen_.at(node.module);
+    if (node.expandedAt == version) continue;
+    changed = true;
+    std::vector<Node> children;
+    if (loaded_.count({node.module, version})) children = childrenOf(node, projectOf(node.module));
     std::vector<int> indices;
-    for (Node& child : children) {
-      size_t count = nodes_.size();
-      indices.push_back(add(std::move(child)));
-      grew = grew || nodes_.size() != count;
-    }
-    nodes_[i].expandedAt = version;
-    nodes_[i].children = std::move(indices);
+    for (Node& child : children) indices.push_back(add(std::move(child)));
+    // add() may have moved the nodes.
+    nodes_[static_cast<size_t>(index)].expandedAt = version;
+    nodes_[static_cast<size_t>(index)].children = std::move(indices);
   }
-  return grew;
+  return changed;
 }
 
 int Graph::overridesFor(int inherited, const Project& project) {
   if (project.dependencyManagement.empty()) return inherited;
   std::string key = std::to_string(inherited) + "|" + project.module.text() + ":" + project.version;
-  auto it = overridesIndex_.find(key);
-  if (it != overridesIndex_.end()) return it->second;
-  auto merged = std::make_shared<Overrides>(*overrides_[static_cast<size_t>(inherited)]);
-  for (const ProjectDependency& m : project.dependencyManagement) merged->emplace(m.key(), m);
-  overrides_.push_back(std::move(merged));
-  int index = static_cast<int>(overrides_.size() - 1);
-  overridesIndex_.emplace(key, index);
-  return index;
+  auto [it, inserted] = overridesIndex_.emplace(key, static_cast<int>(overrides_.size()));
+  if (inserted) overrides_.push_back({inherited, &project});
+  return it->second;
+}
+
+const ProjectDependency* Graph::overrideOf(int overrides, const std::string& key) const {
+  const ProjectDependency* found = nullptr;
+  for (int i = overrides; i > 0; i = overrides_[static_cast<size_t>(i)].parent)
+    if (const ProjectDependency* m = overrides_[static_cast<size_t>(i)].project->managed(key)) found = m;
+  return found;
 }
 
 std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& project) {
-  const Overrides& inherited = *overrides_[static_cast<size_t>(node.overrides)];
   int childOverrides = overridesFor(node.overrides, project);
   std::string requester = project.module.text() + ":" + project.version;
   std::vector<Node> children;
   for (ProjectDependency dep : project.dependencies) {
     if (!onClassPath(dep.scope) || dep.optional || excludes(node.exclusions, dep.module)) continue;
     // Management from above overrides what this POM declares.
-    auto managed = inherited.find(dep.key());
-    if (managed != inherited.end()) {
-      if (!managed->second.version.empty()) dep.version = managed->second.version;
-      dep.exclusions = unite(dep.exclusions, managed->second.exclusions);
+    if (const ProjectDependency* managed = overrideOf(node.overrides, dep.key())) {
+      if (!managed->version.empty()) dep.version = managed->version;
+      dep.exclusions = unite(dep.exclusions, managed->exclusions);
     }
-    requests_[dep.module].emplace(dep.version, requester);
     parseConstraint(dep.version, dep.module, requester);
     children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
-                        childOverrides, "", {}});
+                        childOverrides, requester, "", {}});
   }
   return children;
 }
@@ -212,10 +241,7 @@ std::vector<int> Graph::classPathOrder() const {
     std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides);
     std::vector<const std::vector<Exclusion>*>& earlier = seen[key];
     bool covered = std::any_of(earlier.begin(), earlier.end(), [&](const std::vector<Exclusion>* e) {
-      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(),
-                           [](const Exclusion& x, const Exclusion& y) {
-                             return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
-                           });
+      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(), exclusionLess);
     });
     if (covered) continue;
     earlier.push_back(&node.exclusions);

@@ -6,6 +6,11 @@
 
 namespace resolver::maven {
 
+namespace {
+// Expansion recurses once per level; real POMs nest a handful.
+constexpr size_t kMaxDepth = 100;
+}  // namespace
+
 std::string Interpolation::operator()(const std::string& text) const {
   if (text.find("${") == std::string::npos) return text;
   std::vector<std::string> active;
@@ -45,6 +50,9 @@ std::string Interpolation::expand(const std::string& text, std::vector<std::stri
         for (const std::string& a : active) chain += a + " -> ";
         throw ResolutionError("Cycle in the properties of " + module_ + ": " + chain + name);
       }
+      if (active.size() == kMaxDepth)
+        throw ResolutionError("The properties of " + module_ + " nest more than " + std::to_string(kMaxDepth) +
+                              " deep, at " + name);
       active.push_back(name);
       out += expand(*value, active);
       active.pop_back();

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "resolver/maven/Pom.hpp"
@@ -43,14 +44,24 @@ struct Project {
   std::string pomUrl;
   std::vector<ProjectDependency> dependencies;
   std::vector<ProjectDependency> dependencyManagement;  // one entry per key, the winning one
+  std::unordered_map<std::string, size_t> managementIndex;  // key -> entry
+
+  const ProjectDependency* managed(const std::string& key) const {
+    auto it = managementIndex.find(key);
+    return it == managementIndex.end() ? nullptr : &dependencyManagement[it->second];
+  }
   bool relocated = false;  // its one dependency is the relocation target
   // The files of a snapshot as its metadata lists them; empty otherwise.
   std::vector<Metadata::SnapshotVersion> snapshotVersions;
   std::string snapshotFileVersion;  // the version in file names when no entry matches
 };
 
-// Paths inside a repository.
+// Paths inside a repository. Names come from POMs and metadata, which any
+// repository may serve: one that could leave its folder ("/", "\\", "..")
+// is a ResolutionError.
 std::string moduleDirectory(const Module& module);
 std::string versionDirectory(const Module& module, const std::string& version);
+// `name` as one segment of a path; `what` says where it comes from.
+const std::string& safeName(const std::string& name, const std::string& what);
 
 }  // namespace resolver::maven

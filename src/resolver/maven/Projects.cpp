@@ -13,17 +13,30 @@ std::string managementKey(const std::string& groupId, const std::string& artifac
   return groupId + ":" + artifactId + ":" + (type.empty() ? "jar" : type) + ":" + classifier;
 }
 
+const std::string& safeName(const std::string& name, const std::string& what) {
+  bool unsafe = name == "." || name == ".." || std::any_of(name.begin(), name.end(), [](char c) {
+                  return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                });
+  if (unsafe) throw ResolutionError("Invalid name '" + name + "' in " + what);
+  return name;
+}
+
 std::string moduleDirectory(const Module& module) {
-  std::string group = module.groupId;
+  std::string group = safeName(module.groupId, module.text());
   std::replace(group.begin(), group.end(), '.', '/');
-  return group + "/" + module.artifactId;
+  return group + "/" + safeName(module.artifactId, module.text());
 }
 
 std::string versionDirectory(const Module& module, const std::string& version) {
-  return moduleDirectory(module) + "/" + baseVersion(version);
+  return moduleDirectory(module) + "/" + safeName(baseVersion(version), module.text() + ":" + version);
 }
 
 namespace {
+
+// Real POMs have a few parents and import BOMs a few levels deep; the bounds
+// stop a repository that makes up new ones without end.
+constexpr size_t kMaxParents = 64;
+constexpr size_t kMaxImportDepth = 64;
 
 std::string coordinates(const Module& module, const std::string& version) { return module.text() + ":" + version; }
 
@@ -122,7 +135,7 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
     };
     std::string value = valueFor("pom");
     if (value.empty()) value = f.snapshotFileVersion;
-    path = dir + "/" + module.artifactId + "-" + value + ".pom";
+    path = dir + "/" + module.artifactId + "-" + safeName(value, repository + "/" + metadataPath) + ".pom";
     text = fetchText(repository, path, true, failures);
   }
   if (!text) return std::nullopt;
@@ -191,6 +204,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   std::vector<std::string> chainNames{self};
   while (const std::optional<PomParent>& parent = chain.back()->pom.parent) {
     if (parent->version.empty()) throw ResolutionError("No parent version found in " + chain.back()->url);
+    if (chain.size() == kMaxParents)
+      throw ResolutionError(self + " has more than " + std::to_string(kMaxParents) + " parents");
     Module parentModule{parent->groupId, parent->artifactId};
     std::string name = coordinates(parentModule, parent->version);
     if (std::find(chainNames.begin(), chainNames.end(), name) != chainNames.end()) {
@@ -280,6 +295,9 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
     addMissing(project->dependencyManagement, managedKeys, own);
     for (const ProjectDependency& bom : imports) {
       std::string name = coordinates(bom.module, bom.version);
+      if (importChain.size() == kMaxImportDepth)
+        throw ResolutionError("The BOM imports of " + importChain.front() + " nest more than " +
+                              std::to_string(kMaxImportDepth) + " deep");
       importChain.push_back(self);
       if (std::find(importChain.begin(), importChain.end(), name) != importChain.end()) {
         std::string text;
@@ -291,8 +309,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       addMissing(project->dependencyManagement, managedKeys, imported->dependencyManagement);
     }
   }
-  std::map<std::string, const ProjectDependency*> managed;
-  for (const ProjectDependency& m : project->dependencyManagement) managed[m.key()] = &m;
+  for (size_t i = 0; i < project->dependencyManagement.size(); ++i)
+    project->managementIndex.emplace(project->dependencyManagement[i].key(), i);
 
   if (pom.relocation) {
     const PomRelocation& r = *pom.relocation;
@@ -313,9 +331,9 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       addMissing(project->dependencies, keys, level);
     }
     for (ProjectDependency& dep : project->dependencies) {
-      auto it = managed.find(dep.key());
-      if (it == managed.end()) continue;
-      const ProjectDependency& m = *it->second;
+      const ProjectDependency* managed = project->managed(dep.key());
+      if (!managed) continue;
+      const ProjectDependency& m = *managed;
       if (dep.version.empty()) dep.version = m.version;
       if (dep.scope.empty()) dep.scope = m.scope;
       if (!dep.optional) dep.optional = m.optional;

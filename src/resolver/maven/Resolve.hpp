@@ -43,14 +43,17 @@ struct Params {
 };
 
 // Resolution failed: a module is missing from every repository (the message
-// names it and each URL tried), a version conflict, a cycle, a malformed POM.
+// names it and each URL tried), a version conflict, a cycle of parents, BOM
+// imports or properties, a malformed POM or metadata file, a name that would
+// lead out of the repository. Cycles among dependencies are no error: each
+// module is taken once.
 ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.ResolutionError");
 
 // Resolves `roots` against the Maven repositories whose root URLs (no trailing
 // "/") are `repositoryRoots`, tried in that order for every module, and returns
 // the files of the resolved graph in class-path order: breadth first from the
-// roots, each module's files after its dependency's place in the queue, no
-// file twice. Several POMs may be fetched at once, so `source` must allow
+// roots, no file twice; files marked optional may be missing from the
+// repository. Several POMs may be fetched at once, so `source` must allow
 // calls from several threads. A repository failure other than absence counts
 // as that repository lacking the file; the message of the ResolutionError
 // lists it.

@@ -15,12 +15,17 @@ namespace zelk::client {
 class OsProcess {
  public:
   explicit OsProcess(std::int64_t pid) : pid_(pid) {}
-  explicit OsProcess(platform::Process child)
-      : pid_(child.pid()), child_(std::make_shared<platform::Process>(std::move(child))) {}
+  // Keeps the child registered until it has ended and been reaped.
+  explicit OsProcess(platform::Process child);
 
   std::int64_t pid() const { return pid_; }
   bool isAlive() const;
   bool operator==(const OsProcess& other) const { return pid_ == other.pid_; }
+
+  // Reaps the daemons this process started that have ended since. An ended
+  // child that is not reaped still shows as a live process to the engine's
+  // runtime, which would then wait for ever on a PID lock it left behind.
+  static void reapEnded();
 
  private:
   std::int64_t pid_;

@@ -67,6 +67,7 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
                                                                  const StartServer& startServer,
                                                                  const ServerDiedHandler& serverDied, const Log& log,
                                                                  const DaemonConfig& fingerprint) {
+  OsProcess::reapEnded();
   log("Acquiring the launcher lock: " + locks.launcherLock->toString());
   std::unique_ptr<lock::Locked> launcherLocked = locks.launcherLock->lock();
   std::optional<Launched> launched;
@@ -143,6 +144,10 @@ std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks,
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
       fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json");
+      // A port left by an earlier daemon would lead the connect step to that
+      // daemon (perhaps still on its way out) instead of the one started now.
+      std::error_code ignored;
+      fs::remove(daemonDir / "socketPort", ignored);
       LaunchedServer server = startServer();
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());

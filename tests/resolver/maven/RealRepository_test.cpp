@@ -96,7 +96,7 @@ TEST_F(RealRepository, SameClassPathAsMaven) {
   };
   const std::string plexusUtils = kRepository + "/org/codehaus/plexus/plexus-utils/";
   for (const Case& c : std::vector<Case>{
-           {{"com.fasterxml.jackson.core", "jackson-databind", "2.14.0"}, true},  // parent chain with a BOM import
+           {{"com.fasterxml.jackson.core", "jackson-databind", "2.14.0"}, true},  // a chain of four parents, one a BOM
            {{"org.apache.maven.resolver", "maven-resolver-impl", "1.6.3"}, true},
            {{"org.apache.maven", "maven-core", "3.8.7"}, false},  // a classifier (guice no_aop), bundles
            {{"org.apache.maven.plugins", "maven-dependency-plugin", "3.5.0"}, false},  // relocation to another version

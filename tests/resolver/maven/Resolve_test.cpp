@@ -4,6 +4,7 @@
 
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
+#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::maven {
 namespace {
@@ -79,6 +80,33 @@ TEST_F(ResolveTest, TheHighestRequestedVersionWinsWhateverItsDepth) {
   jar("org.x:old-only:1");
   EXPECT_EQ(files({root("org.x:a:1")}),
             (std::vector<std::string>{"a-1.jar", "lib-1.2.jar", "b-1.jar", "c-1.jar"}));
+}
+
+TEST_F(ResolveTest, AVersionThatLosesTakesItsDependenciesAlong) {
+  jar("org.x:a:1", deps({"org.x:x:1", "org.x:y:1", "org.x:z:3"}));
+  jar("org.x:y:1", deps({"org.x:x:2"}));
+  jar("org.x:x:1", deps({"org.x:z:5", "org.x:only-old:1"}));
+  jar("org.x:x:2");
+  for (const char* m : {"org.x:z:3", "org.x:z:5", "org.x:only-old:1"}) jar(m);
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "x-2.jar", "y-1.jar", "z-3.jar"}));
+
+  // b 1 leads to b 2 through c, and b 2 no longer leads to c: no version of b
+  // is ever consistent.
+  jar("org.x:root:1", deps({"org.x:b:1"}));
+  jar("org.x:b:1", deps({"org.x:c:1"}));
+  jar("org.x:c:1", deps({"org.x:b:2"}));
+  jar("org.x:b:2");
+  EXPECT_EQ(failure({root("org.x:root:1")}), "Resolution did not settle after 200 rounds");
+}
+
+TEST_F(ResolveTest, AMissingVersionThatLosesDoesNotMatter) {
+  jar("org.x:a:1", deps({"org.x:lib:1.0", "org.x:b:1"}));
+  jar("org.x:b:1", deps({"org.x:lib:2.0"}));
+  jar("org.x:lib:2.0");  // lib 1.0 is nowhere
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "lib-2.0.jar", "b-1.jar"}));
+  jar("org.x:c:1", deps({"org.x:b:1", "org.x:gone:1", "org.x:gone-too:1"}));
+  EXPECT_EQ(failure({root("org.x:c:1")}),
+            "Error downloading org.x:gone:1\n  not found: " + repo.root() + "/org/x/gone/1/gone-1.pom");
 }
 
 TEST_F(ResolveTest, RangesPickTheHighestListedVersionThatExists) {
@@ -311,6 +339,14 @@ TEST_F(ResolveTest, PropertiesFromTheSystemAndTheEnvironment) {
   EXPECT_EQ(failure({root("org.x:b:1")}), "Cycle in the properties of org.x:b:1: p -> q -> p");
 }
 
+TEST_F(ResolveTest, ByDefaultTheProcessSystemPropertiesCount) {
+  jar("org.x:a:1", deps({"org.x:lib:${zelk.test.lib.version}"}));
+  jar("org.x:lib:8");
+  zelk::lang::SystemProperties::set("zelk.test.lib.version", "8");
+  EXPECT_EQ(files({root("org.x:a:1")}, Params{}), (std::vector<std::string>{"a-1.jar", "lib-8.jar"}));
+  zelk::lang::SystemProperties::remove("zelk.test.lib.version");
+}
+
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
   repo.pom("org.old:lib:1", "<distributionManagement><relocation><groupId>org.new</groupId>"
                             "</relocation></distributionManagement>");
@@ -367,6 +403,41 @@ TEST_F(ResolveTest, SnapshotsUseTheFileNamesTheirMetadataGives) {
   std::vector<ArtifactRef> refs = run({root("org.x:snap:1.0-SNAPSHOT")});
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false}));
+}
+
+TEST_F(ResolveTest, NamesThatWouldLeaveTheRepositoryAreRefused) {
+  struct Case {
+    std::string dependency, error;
+  };
+  const std::vector<Case> cases = {
+      {dep("org.x:lib:../../../etc"), "Invalid name '../../../etc' in org.x:lib:../../../etc"},
+      {dep("org.x:..:1"), "Invalid name '..' in org.x:.."},
+      {dep("org.x:a\\b:1"), "Invalid name 'a\\b' in org.x:a\\b"},
+      {dep("org/x:lib:1"), "Invalid name 'org/x' in org/x:lib"},
+      {dep("org.x:lib:1", "<classifier>../../../../secret</classifier>"),
+       "Invalid name '../../../../secret' in org.x:lib:1 (" + repo.root() + "/org/x/lib/1/lib-1.pom)"},
+  };
+  jar("org.x:lib:1");
+  for (const Case& c : cases) {
+    jar("org.x:a:1", deps({c.dependency}));
+    EXPECT_EQ(failure({root("org.x:a:1")}), c.error) << c.dependency;
+  }
+  for (const std::string& url : source.requests()) EXPECT_EQ(url.find(".."), std::string::npos) << url;
+}
+
+TEST_F(ResolveTest, EndlessChainsStopWithAnError) {
+  // Each POM names a new parent, a new BOM or a new property.
+  std::string properties = "<properties>";
+  for (int i = 0; i < 200; ++i) {
+    repo.pom("org.p:p" + std::to_string(i) + ":1", parentOf("org.p:p" + std::to_string(i + 1) + ":1"));
+    repo.pom("org.b:b" + std::to_string(i) + ":1",
+             managed({dep("org.b:b" + std::to_string(i + 1) + ":1", "<type>pom</type><scope>import</scope>")}));
+    properties += "<p" + std::to_string(i) + ">${p" + std::to_string(i + 1) + "}</p" + std::to_string(i) + ">";
+  }
+  jar("org.x:props:1", properties + "<p200>1</p200></properties>" + deps({"org.x:lib:${p0}"}));
+  EXPECT_EQ(failure({root("org.p:p0:1")}), "org.p:p0:1 has more than 64 parents");
+  EXPECT_EQ(failure({root("org.b:b0:1")}), "The BOM imports of org.b:b0:1 nest more than 64 deep");
+  EXPECT_EQ(failure({root("org.x:props:1")}), "The properties of org.x:props:1 nest more than 100 deep, at p100");
 }
 
 TEST_F(ResolveTest, MalformedFilesAreNamed) {

@@ -1,0 +1,117 @@
+// End-to-end runs of the zelk executable that find, start, share and retire
+// the daemon of an output directory, with both lock kinds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "zelk/client/EngineDaemon.hpp"
+#include "zelk/launcher/LauncherRun.hpp"
+
+namespace zelk::launcher {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::Workspace;
+using testing::ZelkRun;
+namespace fs = std::filesystem;
+
+int count(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+class DaemonDiscovery : public ::testing::TestWithParam<bool> {
+ protected:
+  std::vector<std::string> withLocks(std::vector<std::string> args) const {
+    if (GetParam()) args.insert(args.begin(), "--use-file-locks");
+    return args;
+  }
+  std::string log() const { return testing::readText(ws / "out/zelk-launcher/log"); }
+  std::string daemonPid() const { return testing::readText(ws / "out/zelk-daemon/processId"); }
+  Workspace ws;
+};
+
+TEST_P(DaemonDiscovery, TheFirstRunStartsADaemonAndTheSecondReusesIt) {
+  ZelkRun first = ws.run(withLocks({"pid"}));
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.first("pid"), daemonPid());
+  EXPECT_EQ(fs::status(ws / "out/zelk-daemon").permissions() & fs::perms::all, fs::perms::owner_all);
+  size_t firstLog = log().size();
+  ZelkRun second = ws.run(withLocks({"pid"}));
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.first("pid"), first.first("pid"));
+  std::string secondLog = log().substr(firstLog);
+  EXPECT_EQ(count(secondLog, "The daemon lock is available, starting the server."), 0);
+  EXPECT_EQ(count(secondLog, "The daemon lock is not available, there is already a server running."), 1);
+  EXPECT_EQ(count(secondLog, "Read PID: " + daemonPid() + "\n"), 1);
+}
+
+TEST_P(DaemonDiscovery, SixteenLaunchersAtOnceOnAColdOutputDirectoryShareOneDaemon) {
+  std::vector<platform::Process> launchers;
+  for (int i = 0; i < 16; ++i) {
+    platform::ProcessSpec spec;
+    spec.command = {ZELK_LAUNCHER_PATH};
+    for (const std::string& arg : withLocks({"pid"})) spec.command.push_back(arg);
+    spec.directory = ws.root();
+    spec.environment = ws.environment({});
+    spec.input = platform::Redirect::null();
+    spec.output = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".out"));
+    spec.error = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
+    launchers.push_back(platform::Process::start(spec));
+  }
+  std::set<std::string> pids;
+  for (int i = 0; i < 16; ++i) {
+    std::optional<int> code = launchers[i].waitFor(std::chrono::minutes(2));
+    EXPECT_EQ(code, 0) << testing::readText(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
+    pids.insert(testing::readText(ws.root() / ("launcher-" + std::to_string(i) + ".out")));
+  }
+  EXPECT_EQ(pids.size(), 1u) << "every command ran in one daemon";
+  EXPECT_EQ(*pids.begin(), "pid: " + daemonPid() + "\n");
+  EXPECT_EQ(count(log(), "The daemon lock is available, starting the server."), 1);
+}
+
+TEST_P(DaemonDiscovery, ChangedJvmOptionsRetireTheOldDaemon) {
+  ZelkRun first = ws.run(withLocks({"pid"}));
+  ASSERT_EQ(first.code, 0) << first.err;
+  ws.file(".zelk-jvm-opts", "-Xss4m\n");
+  ZelkRun second = ws.run(withLocks({"pid"}));
+  ASSERT_EQ(second.code, 0) << second.err << second.out;
+  EXPECT_NE(second.first("pid"), first.first("pid"));
+  int oldPid = std::stoi(first.first("pid"));
+  EXPECT_TRUE(client::testing::eventually([&] { return !platform::isProcessAlive(oldPid); })) << "the old daemon exits";
+  EXPECT_THAT(log(), HasSubstr(" JVM options changed (List("));
+  EXPECT_THAT(log(), HasSubstr("-Xss4m)"));
+  EXPECT_THAT(log(), HasSubstr(" Terminating old daemon due to config mismatch: DaemonConfig("));
+  EXPECT_THAT(log(), HasSubstr(" Old daemon terminated\n"));
+}
+
+TEST_P(DaemonDiscovery, ADaemonKilledInTheMiddleOfACommandEndsTheRunWithOneAndIsReplaced) {
+  ZelkRun killed = ws.run(withLocks({"pid", "die:9"}));
+  EXPECT_EQ(killed.code, 1);
+  EXPECT_THAT(killed.err, HasSubstr("Zelk daemon terminated unexpectedly. Connection DaemonRpcClient"));
+  EXPECT_THAT(log(), HasSubstr("runWithConnection exit code: 1\n"));
+  ZelkRun next = ws.run(withLocks({"pid"}));
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_NE(next.first("pid"), killed.first("pid"));
+}
+
+TEST(DaemonDiscoveryPidLocks, StaleLockFilesAreTakenOver) {
+  Workspace ws;
+  // The launcher lock of a process that has ended, the daemon lock of a live
+  // process (this one) with another start time: a reused process id.
+  ws.file("out/zelk-daemon/launcherLock", "999999999:1");
+  ws.file("out/zelk-daemon/daemonLock", std::to_string(platform::currentPid()) + ":1");
+  ZelkRun run = ws.run({"pid"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string daemonLock = testing::readText(ws / "out/zelk-daemon/daemonLock");
+  EXPECT_EQ(daemonLock.substr(0, daemonLock.find(':')), run.first("pid"));
+  EXPECT_FALSE(fs::exists(ws / "out/zelk-daemon/launcherLock")) << "released after the launch";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLockKinds, DaemonDiscovery, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "FileLocks" : "PidLocks"; });
+
+}  // namespace
+}  // namespace zelk::launcher
