@@ -9,7 +9,8 @@
 #include "resolver/Fetch.hpp"
 #include "resolver/Mirrors.hpp"
 #include "resolver/Progress.hpp"
-#include "zelk/api/PathRef.hpp"
+#include "zelk/api/JsonFormatters.hpp"
+#include "zelk/api/PathSerializer.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/util/Jvm.hpp"
 
@@ -112,18 +113,11 @@ CoursierClient::Path CoursierClient::cacheDir(const std::string& outDir) {
 }
 
 CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const Path& file) {
-  return file.is_absolute() ? file : fs::absolute(file);
+  Path path = api::PathSerializer::inForce().deserialize(file);
+  return path.is_absolute() ? path : fs::absolute(path);
 }
 
-const api::JsonFormat<CoursierClient::Path>& CoursierClient::pathFormat() {
-  static const api::JsonFormat<Path> format{
-      [](const Path& path, json::Json& out) { out = api::PathRef::toAbsString(path); },
-      [](const json::Value& in, json::ReadContext& ctx) {
-        if (in.kind != json::Value::Kind::String) ctx.expected(in, "string");
-        return fs::absolute(Path(in.text));
-      }};
-  return format;
-}
+const api::JsonFormat<CoursierClient::Path>& CoursierClient::pathFormat() { return api::JsonFormatters::pathReadWrite(); }
 
 const api::JsonFormat<std::vector<CoursierClient::Path>>& CoursierClient::classPathFormat() {
   static const api::JsonFormat<std::vector<Path>> format{

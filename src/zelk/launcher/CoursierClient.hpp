@@ -68,7 +68,8 @@ struct CoursierClient {
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);
 
-  // The JSON format of one path: its absolute text.
+  // The JSON format of one path: the shared path format (its absolute text
+  // under the raw path serializer that the launcher runs with).
   static const api::JsonFormat<Path>& pathFormat();
   // The JSON format of a class path: an array of paths.
   static const api::JsonFormat<std::vector<Path>>& classPathFormat();
