@@ -102,14 +102,7 @@ class Parser {
   void object(Value& v, size_t depth) {
     enter(depth);
     v.kind = Value::Kind::Object;
-    ++p_;
-    skipBlanks();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return;
-    }
-    while (true) {
-      skipBlanks();
+    members('}', [&] {
       if (p_ == end_ || *p_ != '"') unexpected();
       v.keys.emplace_back();
       string(v.keys.back());
@@ -118,35 +111,37 @@ class Parser {
       skipBlanks();
       v.items.emplace_back();
       value(v.items.back(), depth + 1);
-      skipBlanks();
-      if (p_ != end_ && *p_ == ',') {
-        ++p_;
-        continue;
-      }
-      expect('}');
-      return;
-    }
+    });
   }
 
   void array(Value& v, size_t depth) {
     enter(depth);
     v.kind = Value::Kind::Array;
+    members(']', [&] {
+      v.items.emplace_back();
+      value(v.items.back(), depth + 1);
+    });
+  }
+
+  // The comma-separated members of a container from its opening bracket up to
+  // and including `close`; `member` reads one.
+  template <class ReadMember>
+  void members(char close, ReadMember&& member) {
     ++p_;
     skipBlanks();
-    if (p_ != end_ && *p_ == ']') {
+    if (p_ != end_ && *p_ == close) {
       ++p_;
       return;
     }
     while (true) {
       skipBlanks();
-      v.items.emplace_back();
-      value(v.items.back(), depth + 1);
+      member();
       skipBlanks();
       if (p_ != end_ && *p_ == ',') {
         ++p_;
         continue;
       }
-      expect(']');
+      expect(close);
       return;
     }
   }
