@@ -12,7 +12,8 @@ namespace resolver::ivy {
 namespace {
 
 std::vector<maven::ProjectDependency> mavenDependencies(const maven::Project& project, const std::string& wanted) {
-  std::set<std::string> scopes = mavenScopes(wanted);
+  static const std::set<std::string> classPath = mavenScopes("");
+  const std::set<std::string> scopes = wanted.empty() ? classPath : mavenScopes(wanted);
   std::vector<maven::ProjectDependency> out;
   for (const maven::ProjectDependency& dep : project.dependencies) {
     if (!scopes.count(dep.scope.empty() ? "compile" : dep.scope)) continue;

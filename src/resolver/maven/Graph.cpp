@@ -231,7 +231,7 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
   int childOverrides = overridesFor(node.overrides, project);
   std::string requester = project.module.text() + ":" + project.version;
   std::vector<Node> children;
-  for (ProjectDependency dep : ivy::dependenciesOf(project, node.configuration)) {
+  for (ProjectDependency& dep : ivy::dependenciesOf(project, node.configuration)) {
     if (dep.optional || excludes(node.exclusions, dep.module)) continue;
     // Management from above overrides what this POM declares.
     if (const ProjectDependency* managed = overrideOf(node.overrides, dep.key())) {
