@@ -9,31 +9,15 @@
 namespace zelk::launcher {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Workspace;
 using testing::ZelkRun;
-namespace fs = std::filesystem;
 
 // Runs `zelk args...` through a shell that closes descriptors as `closing`
 // says (`<&-`, `>&-`, `2>&-`); a closed stream's file stays empty.
-ZelkRun runClosing(const Workspace& ws, const fs::path& io, const std::string& closing,
-                   const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-  platform::ProcessSpec processSpec = ws.launcherSpec(args, env);
+ZelkRun runClosing(const Workspace& ws, const std::string& closing, const std::vector<std::string>& args) {
+  platform::ProcessSpec processSpec = ws.launcherSpec(args);
   processSpec.command.insert(processSpec.command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing});
-  fs::create_directories(io);
-  std::ofstream(io / "stdin") << "not for a closed standard input";
-  processSpec.input = platform::Redirect::readFrom(io / "stdin");
-  processSpec.output = platform::Redirect::writeTo(io / "stdout");
-  processSpec.error = platform::Redirect::writeTo(io / "stderr");
-  platform::Process child = platform::Process::start(processSpec);
-  std::optional<int> code = child.waitFor(std::chrono::seconds(30));
-  if (!code) {
-    child.kill();
-    code = child.waitFor();
-    ADD_FAILURE() << "zelk " << closing << " did not end within 30 seconds";
-  }
-  return ZelkRun{*code, testing::readText(io / "stdout"), testing::readText(io / "stderr")};
+  return ws.runSpec(processSpec, "not for a closed standard input");
 }
 
 struct Case {
@@ -44,10 +28,9 @@ struct Case {
   std::string err;
 };
 
-void expectRuns(const Workspace& ws, const fs::path& io, const std::vector<Case>& cases) {
-  int n = 0;
+void expectRuns(const Workspace& ws, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    ZelkRun run = runClosing(ws, io / std::to_string(++n), c.closing, c.args);
+    ZelkRun run = runClosing(ws, c.closing, c.args);
     EXPECT_EQ(run.code, c.code) << c.closing << ": " << run.err;
     EXPECT_EQ(run.out, c.out) << c.closing;
     EXPECT_EQ(run.err, c.err) << c.closing;
@@ -56,7 +39,7 @@ void expectRuns(const Workspace& ws, const fs::path& io, const std::vector<Case>
 
 TEST(ZelkLauncherMainClosedStreams, TheDaemonConnectionNeverTakesAStandardDescriptor) {
   Workspace ws;
-  expectRuns(ws, ws / "io",
+  expectRuns(ws,
              {
                  // The poll answers end of input at once; a subprocess reads nothing.
                  {"<&-", {"print:in", "pollstdin", "subprocess:/bin/sh,-c,cat", "exit:4"}, 4,
@@ -72,7 +55,7 @@ TEST(ZelkLauncherMainClosedStreams, TheDaemonConnectionNeverTakesAStandardDescri
 
 TEST(ZelkLauncherMainClosedStreams, TheNoDaemonChildGetsAnEmptyInputAndDropsOutputForClosedStreams) {
   Workspace ws;
-  expectRuns(ws, ws / "io",
+  expectRuns(ws,
              {
                  {"<&-", {"--no-daemon", "stdin", "exit:4"}, 4, "stdin: \n", ""},
                  {">&-", {"--no-daemon", "print:out", "eprint:err", "exit:5"}, 5, "", "err\n"},
