@@ -4,7 +4,9 @@
 
 #include "resolver/ivy/IvyFixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
+#include "resolver/ivy/RepositoryLayout.hpp"
 #include "resolver/maven/Resolve.hpp"
+#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::ivy {
 namespace {
@@ -122,9 +124,24 @@ TEST_F(IvyResolution, AMinimalDescriptor) {
   EXPECT_THAT(urls("org.i:app:1.0", {ivy.layout()}), ElementsAre(ivyJar("org.i:app:1.0"), ivyJar("org.i:lib:1.0")));
 }
 
+// The local Ivy cache keeps descriptors under a pattern of their own.
+TEST_F(IvyResolution, TheIvyCacheLayout) {
+  zelk::lang::SystemProperties::set("coursier.ivy.home", ivy.dir().string());
+  maven::RepositoryLayout cache = layoutOf(ivy2Cache());
+  zelk::lang::SystemProperties::remove("coursier.ivy.home");
+  ivy.file("cache/org.i/app/ivy-1.0.xml", testing::ivyXml("org.i:app:1.0", ivyDep("org.i:lib:1.0", "compile->default")));
+  ivy.file("cache/org.i/lib/ivy-1.0.xml", testing::ivyXml("org.i:lib:1.0", ""));
+  ivy.file("cache/org.i/app/jars/app-1.0.jar", "jar");
+  ivy.file("cache/org.i/lib/jars/lib-1.0.jar", "jar");
+  EXPECT_EQ(cache.root, ivy.root() + "/cache");
+  EXPECT_THAT(urls("org.i:app:1.0", {cache}),
+              ElementsAre(cache.root + "/org.i/app/jars/app-1.0.jar", cache.root + "/org.i/lib/jars/lib-1.0.jar"));
+}
+
 TEST_F(IvyResolution, FailuresNameTheIvyFiles) {
   ivy.descriptor("org.i:bad:1.0", "<html>soft 404</html>");
   ivy.module("org.i:needsrange:1.0", ivyDep("org.i:lib:[1.0,2.0)", "compile->default"));
+  ivy.module("org.i:escapes:1.0", ivyDep("org.i:..:1.0", "compile->default"));
   struct Case {
     std::string coordinates;
     std::vector<std::string> messages;
@@ -135,6 +152,7 @@ TEST_F(IvyResolution, FailuresNameTheIvyFiles) {
        {"Error downloading org.i:none:1.0", "not found: " + ivy.root() + "/org.i/none/1.0/ivys/ivy.xml",
         "not found: " + maven.root() + "/org/i/none/1.0/none-1.0.pom"}},
       {"org.i:needsrange:1.0", {"versions of Ivy modules are not listed: " + ivy.pattern()}},
+      {"org.i:escapes:1.0", {"Invalid name '..' in org.i:..:1.0"}},
   };
   for (const Case& c : cases) {
     try {
