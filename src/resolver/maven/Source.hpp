@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "resolver/ivy/Layout.hpp"
+
 namespace resolver::maven {
 
 // What Maven resolution needs of its repositories; the file cache implements it.
@@ -27,6 +29,13 @@ class Source {
                                                           const std::string& /*path*/) {
     return std::nullopt;
   }
+};
+
+// Where a repository keeps its modules: Maven's layout under `root`, or the
+// patterns of `ivy`, whose folder is `root`.
+struct RepositoryLayout {
+  std::string root;
+  std::optional<ivy::IvyLayout> ivy;
 };
 
 // A file that resolution selected, to be downloaded by the cache.
