@@ -313,6 +313,12 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       ProjectDependency dep = interpolated(d, interp);
       (isImport(dep) ? imports : own).push_back(std::move(dep));
     }
+    // A BOM imported among the dependencies counts as one imported here.
+    std::vector<PomDependency> declared = chain[i]->pom.dependencies;
+    for (const PomProfile* profile : activeProfiles[i]) inject(declared, profile->dependencies);
+    for (const PomDependency& d : declared)
+      if (ProjectDependency dep = interpolated(d, interp); isImport(dep) && !dep.version.empty())
+        imports.push_back(std::move(dep));
     addMissing(project->dependencyManagement, managedKeys, own);
     for (const ProjectDependency& bom : imports) {
       std::string name = coordinates(bom.module, bom.version);
