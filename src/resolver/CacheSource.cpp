@@ -13,7 +13,12 @@ CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& r
 
 Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   auto it = authentication_.find(ref.repositoryRoot);
-  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true, true};
+  return Artifact{ref.url(),
+                  ref.changing,
+                  it == authentication_.end() ? std::nullopt : it->second,
+                  true,
+                  true,
+                  ref.repositoryRoot};
 }
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
@@ -24,7 +29,7 @@ std::optional<std::string> CacheSource::fetchText(const std::string& repositoryR
   metadata.rememberAbsence = false;
   FileResult result = cache_.file(metadata);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {
-    if (error->notFound()) return std::nullopt;
+    if (error->notFound() && !error->cacheOnly) return std::nullopt;
     throw FetchError(error->message);
   }
   std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);
