@@ -22,8 +22,8 @@ struct Artifact {
   // Its absence is remembered (".NAME.error"): for good, or for the time to
   // live of a changing file. For files of a module whose metadata was found.
   bool rememberAbsence = false;
-  std::string repository;   // the root URL of the repository it comes from, when known
-  bool isChecksum = false;  // the checksum file of another: its absence is no failure
+  std::string repository{};  // the root URL of the repository it comes from, when known
+  bool isChecksum = false;   // the checksum file of another: its absence is no failure
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary

@@ -123,6 +123,20 @@ void applyProxy(CURL* curl, const std::optional<HttpProxy>& proxy) {
   }
 }
 
+void listenTo(Transfer& t) {
+  curl_easy_setopt(t.curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(t.curl, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_PREREQFUNCTION, onConnected);
+  curl_easy_setopt(t.curl, CURLOPT_PREREQDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+// Why the transfer failed, in words for the user: a stall or a connection
+// timeout (neither worth another attempt), a proxy that cannot be reached.
 TransferFailure failure(const Transfer& t, CURLcode code, const char* detail, const std::optional<HttpProxy>& proxy,
                         const HttpRequest& request) {
   std::string message = detail[0] ? detail : curl_easy_strerror(code);
@@ -170,15 +184,7 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "zelk-resolver/1");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onConnected);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  listenTo(t);
   if (request.head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   if (request.authentication) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
