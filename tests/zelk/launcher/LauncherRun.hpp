@@ -129,8 +129,8 @@ class Workspace {
     return runSpec(launcherSpec(args, extraEnv, cwd), stdinText);
   }
 
-  // Runs a launcher spec (one that wraps the launcher, say) as run() does.
-  ZelkRun runSpec(platform::ProcessSpec processSpec, const std::string& stdinText = "") const {
+  // Runs a process as `run` does, from a spec that `launcherSpec` gave.
+  ZelkRun runSpec(platform::ProcessSpec processSpec, const std::string& stdinText) const {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;

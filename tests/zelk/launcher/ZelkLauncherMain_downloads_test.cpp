@@ -41,7 +41,7 @@ TEST_F(DownloadsTest, AFileTheDiskRefusesIsNamedWithTheReason) {
   // The limit lets the POM and the checksums through, not the jar.
   platform::ProcessSpec spec = ws.launcherSpec({"--no-daemon", "print:ran"}, environment());
   spec.command.insert(spec.command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$@\"", "sh"});
-  ZelkRun run = ws.runSpec(spec);
+  ZelkRun run = ws.runSpec(spec, "");
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.err, HasSubstr("download error: could not write "));
   EXPECT_THAT(run.err, HasSubstr(".zelk-runner-daemon_3-0.1.0.jar.part (File too large) while downloading " +
