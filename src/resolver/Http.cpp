@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "resolver/Url.hpp"
@@ -73,6 +75,26 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return 0;
 }
 
+// Whether all of `text` matches `pattern`, where "*" stands for any run of characters.
+bool matchesWildcards(std::string_view text, std::string_view pattern) {
+  size_t t = 0, p = 0;
+  std::optional<std::pair<size_t, size_t>> lastStar;  // where the last "*" was, and the text it met
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      lastStar = {++p, t};
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p, ++t;
+    } else if (lastStar) {
+      p = lastStar->first;
+      t = ++lastStar->second;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 // Whether `host` matches one of Java's "|"-separated nonProxyHosts patterns ("*" as wildcard).
 bool excludedFromProxy(const std::string& host, const std::string& patterns) {
   size_t start = 0;
@@ -82,16 +104,7 @@ bool excludedFromProxy(const std::string& host, const std::string& patterns) {
     std::string pattern = lower(patterns.substr(start, end - start));
     start = end + 1;
     if (pattern.empty()) continue;
-    std::string expression;
-    for (char c : pattern) {
-      if (c == '*')
-        expression += ".*";
-      else if (std::isalnum(static_cast<unsigned char>(c)))
-        expression += c;
-      else
-        expression += std::string("\\") + c;
-    }
-    if (std::regex_match(host, std::regex(expression))) return true;
+    if (matchesWildcards(host, pattern)) return true;
   }
   return false;
 }
@@ -125,10 +138,17 @@ std::optional<std::string> HttpResponse::header(const std::string& lowerName) co
 std::optional<std::string> HttpResponse::realm() const {
   auto challenge = header("www-authenticate");
   if (!challenge) return std::nullopt;
-  static const std::regex pattern("[Bb]asic\\s+realm=\"([^\"]*)\"");
-  std::smatch m;
-  if (!std::regex_search(*challenge, m, pattern)) return std::nullopt;
-  return m[1].str();
+  // The first "Basic realm="..."" (or "basic") with one or more blanks between.
+  const std::string& text = *challenge;
+  for (size_t at = text.find("asic"); at != std::string::npos; at = text.find("asic", at + 1)) {
+    if (at == 0 || (text[at - 1] != 'B' && text[at - 1] != 'b')) continue;
+    size_t blanks = at + 4;
+    size_t realm = text.find_first_not_of(" \t\n\v\f\r", blanks);
+    if (realm == blanks || realm == std::string::npos || text.compare(realm, 7, "realm=\"") != 0) continue;
+    size_t close = text.find('"', realm + 7);
+    if (close != std::string::npos) return text.substr(realm + 7, close - realm - 7);
+  }
+  return std::nullopt;
 }
 
 std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& request, const BodySink& body,

@@ -49,6 +49,22 @@ TEST(Version, SnapshotsAndTheirDirectory) {
   EXPECT_EQ(baseVersion("1.0-20240101.120000-3"), "1.0-SNAPSHOT");
   EXPECT_EQ(baseVersion("1.0-SNAPSHOT"), "1.0-SNAPSHOT");
   EXPECT_EQ(baseVersion("2.1"), "2.1");
+  const std::pair<std::string, std::string> bases[] = {
+      {"20240101.120000-3", "SNAPSHOT"},
+      {"a-b-20240101.120000-33", "a-b-SNAPSHOT"},
+      {"1.0-2024010.120000-3", "1.0-2024010.120000-3"},
+      {"1.0-20240101.120000-", "1.0-20240101.120000-"},
+      {"1.0-20240101-120000-3", "1.0-20240101-120000-3"},
+      {"1.0-20240101.12000x-3", "1.0-20240101.12000x-3"},
+      {"1.0-20240101.120000-3x", "1.0-20240101.120000-3x"},
+  };
+  for (const auto& [version, base] : bases) {
+    EXPECT_EQ(baseVersion(version), base) << version;
+    EXPECT_EQ(isSnapshotVersion(version), base.ends_with("SNAPSHOT")) << version;
+  }
+  const std::string longVersion = std::string(200000, '1') + "-20240101.120000-3";
+  EXPECT_EQ(baseVersion(longVersion), std::string(200000, '1') + "-SNAPSHOT");
+  EXPECT_FALSE(isSnapshotVersion(std::string(200000, '-')));
 }
 
 TEST(VersionConstraint, ParsesEveryForm) {
