@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "resolver/Url.hpp"
+#include "zelk/lang/Once.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
@@ -20,8 +20,8 @@ namespace {
 using zelk::lang::SystemProperties;
 
 void initialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static zelk::lang::Once once;
+  once.run([] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string lower(std::string s) {

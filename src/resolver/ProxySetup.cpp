@@ -3,9 +3,9 @@
 #include <pugixml.hpp>
 
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
+#include "zelk/lang/Once.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
@@ -61,8 +61,8 @@ std::filesystem::path mavenSettingsFile(const platform::Environment& env) {
 }
 
 void setupProxy(const platform::Environment& env) {
-  static std::once_flag once;
-  std::call_once(once, [&] {
+  static zelk::lang::Once once;
+  once.run([&] {
     std::ifstream in(mavenSettingsFile(env), std::ios::binary);
     if (!in) return;
     std::stringstream text;

@@ -45,6 +45,9 @@ inline std::vector<std::string> linesStartingWith(const std::string& text, const
   return out;
 }
 
+// A value in a run's extra environment that removes the variable instead.
+inline const std::string kUnset = "\x01(unset)";
+
 struct ZelkRun {
   int code = -1;
   std::string out;
@@ -154,7 +157,12 @@ class Workspace {
                   k == "JDK_JAVA_OPTIONS" || k == "JAVA_HOME" || k == "PATHKIT_PATH_RELATIVIZER_BASE";
       it = ours ? all.erase(it) : std::next(it);
     }
-    for (auto& [k, v] : env) all[k] = v;
+    for (auto& [k, v] : env) {
+      if (v == kUnset)
+        all.erase(k);
+      else
+        all[k] = v;
+    }
     return all;
   }
 
