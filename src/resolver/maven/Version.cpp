@@ -68,18 +68,23 @@ int compareToEmpty(const Item& item) {
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+// A total preorder: items first by how they compare to a missing one, so that
+// 0, "ga", "final" and a missing item are all equal (1 = 1-0 = 1-ga), then by
+// kind, then within their kind.
 int compareItems(const Item& a, const Item& b) {
-  if (a.kind == Item::Number && b.kind == Item::Number) {
+  int ca = compareToEmpty(a), cb = compareToEmpty(b);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  if (ca == 0) return 0;
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind == Item::Number) {
     if (a.value.size() != b.value.size()) return a.value.size() < b.value.size() ? -1 : 1;
     return sign(a.value.compare(b.value));
   }
-  if (a.kind == Item::Tag && b.kind == Item::Tag) {
+  if (a.kind == Item::Tag) {
     if (a.level != b.level) return a.level < b.level ? -1 : 1;
     return sign(a.value.compare(b.value));
   }
-  int ca = compareToEmpty(a), cb = compareToEmpty(b);
-  if (ca != cb) return ca < cb ? -1 : 1;
-  return a.kind == b.kind ? 0 : a.kind < b.kind ? -1 : 1;
+  return 0;
 }
 
 const Item kZero{Item::Number, "0", 0};
