@@ -125,8 +125,11 @@ class Workspace {
     return processSpec;
   }
 
+  // How long a run may take before the test fails (two minutes unless set).
+  void setRunLimit(std::chrono::milliseconds limit) { runLimit_ = limit; }
+
   // Runs `zelk args...` in the workspace (or `cwd`), with `stdinText` as its
-  // standard input; fails the test when it runs longer than two minutes.
+  // standard input; fails the test when it runs longer than the run limit.
   ZelkRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {},
               const std::string& stdinText = "", std::optional<fs::path> cwd = std::nullopt) const {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
@@ -137,11 +140,11 @@ class Workspace {
     processSpec.output = platform::Redirect::writeTo(io / "stdout");
     processSpec.error = platform::Redirect::writeTo(io / "stderr");
     platform::Process child = platform::Process::start(processSpec);
-    std::optional<int> code = child.waitFor(std::chrono::minutes(2));
+    std::optional<int> code = child.waitFor(runLimit_);
     if (!code) {
       child.kill();
       code = child.waitFor();
-      ADD_FAILURE() << "zelk did not end within two minutes";
+      ADD_FAILURE() << "zelk did not end within " << runLimit_.count() << " ms";
     }
     return ZelkRun{*code, readText(io / "stdout"), readText(io / "stderr")};
   }
@@ -168,6 +171,7 @@ class Workspace {
 
   api::testing::TempFolder temp_;
   mutable int runs_ = 0;
+  std::chrono::milliseconds runLimit_ = std::chrono::minutes(2);
 };
 
 }  // namespace zelk::launcher::testing

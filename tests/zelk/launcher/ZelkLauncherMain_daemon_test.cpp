@@ -67,6 +67,7 @@ TEST(ZelkLauncherMainDaemon, RerunsOnExitCode101AtMostTenTimes) {
 
 TEST(ZelkLauncherMainDaemon, ADaemonThatDiesAtStartEndsWithTheUserErrorAlone) {
   Workspace ws;
+  ws.setRunLimit(std::chrono::seconds(20));  // the daemon's end must be noticed, not waited out
   ZelkRun run = ws.run({"print:never"}, {{"ZELK_TEST_DAEMON_START", "die:3"}});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
