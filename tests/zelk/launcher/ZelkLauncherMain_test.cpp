@@ -195,7 +195,7 @@ TEST(ZelkLauncherMainEndToEnd, TheTestExitVariableEndsTheRunAtOnce) {
 
 TEST(ZelkLauncherMainEndToEnd, AMalformedHeaderEndsWithItsErrorBlockAloneAndLogsNothing) {
   Workspace ws;
-  for (const std::string& line : {"//|zelk-opts: [x]", "//|x"}) {
+  for (const std::string line : {"//|zelk-opts: [x]", "//|x"}) {
     ws.file("build.zelk", "//| zelk-jvm-version: system\n" + line + "\n");
     ZelkRun run = ws.run({"--no-daemon", "print:never"});
     EXPECT_EQ(run.code, 1);
