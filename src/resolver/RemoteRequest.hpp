@@ -27,7 +27,9 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
                             const std::optional<Authentication>& authentication, bool head, const BodySink& body,
                             const ProgressSink& progress);
 
-// Parses a Retry-After value: seconds, or an HTTP date.
+// Parses a Retry-After value: seconds, or an HTTP date. A wait longer than
+// kLongestRetryAfter (far above any cap on waits) is cut to it.
+constexpr std::chrono::seconds kLongestRetryAfter = std::chrono::hours(24 * 366);
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);
 
 }  // namespace resolver
