@@ -4,16 +4,23 @@
 #include <sstream>
 
 #include "resolver/FetchError.hpp"
+#include "resolver/ivy/RepositoryLayout.hpp"
 
 namespace resolver {
 
-CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& repositories) : cache_(cache) {
-  for (const auto& repository : repositories) authentication_.emplace(repository.root, repository.authentication);
+CacheSource::CacheSource(FileCache& cache, const std::vector<Repository>& repositories) : cache_(cache) {
+  for (const auto& repository : repositories) {
+    if (const auto* maven = std::get_if<MavenRepository>(&repository))
+      settings_.emplace(maven->root, Settings{maven->authentication, true});
+    else if (const auto* ivy = std::get_if<IvyRepository>(&repository))
+      settings_.emplace(ivy::rootOf(repository), Settings{ivy->authentication, ivy->withChecksums});
+  }
 }
 
 Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
-  auto it = authentication_.find(ref.repositoryRoot);
-  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true, true};
+  auto it = settings_.find(ref.repositoryRoot);
+  if (it == settings_.end()) return Artifact{ref.url(), ref.changing, std::nullopt, true, true};
+  return Artifact{ref.url(), ref.changing, it->second.authentication, it->second.withChecksums, true};
 }
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,

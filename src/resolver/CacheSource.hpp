@@ -10,11 +10,11 @@
 
 namespace resolver {
 
-// Maven resolution's view of the repositories: their files through the cache,
-// with each repository's own credentials.
+// Resolution's view of the repositories: their files through the cache,
+// with each repository's own credentials and checksum setting.
 class CacheSource final : public maven::Source {
  public:
-  CacheSource(FileCache& cache, const std::vector<MavenRepository>& repositories);
+  CacheSource(FileCache& cache, const std::vector<Repository>& repositories);
 
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
@@ -25,7 +25,11 @@ class CacheSource final : public maven::Source {
 
  private:
   FileCache& cache_;
-  std::map<std::string, std::optional<Authentication>> authentication_;
+  struct Settings {
+    std::optional<Authentication> authentication;
+    bool withChecksums = true;
+  };
+  std::map<std::string, Settings> settings_;  // by repository folder
 };
 
 }  // namespace resolver

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "resolver/FetchError.hpp"
+#include "resolver/ivy/IvyProject.hpp"
 #include "resolver/maven/Text.hpp"
 
 namespace resolver::maven {
@@ -81,7 +82,7 @@ bool isImport(const ProjectDependency& d) { return d.scope == "import" && d.type
 
 }  // namespace
 
-Projects::Projects(std::vector<std::string> repositories, Source& source, Settings settings)
+Projects::Projects(std::vector<RepositoryLayout> repositories, Source& source, Settings settings)
     : repositories_(std::move(repositories)), source_(source), settings_(std::move(settings)) {
   const PropertyMap& sys = settings_.systemProperties;
   auto get = [&](const char* name) {
@@ -144,10 +145,25 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
   return f;
 }
 
+std::optional<Projects::Fetched> Projects::fetchFromIvy(const RepositoryLayout& repository, const Module& module,
+                                                        const std::string& version, std::vector<std::string>& failures) {
+  auto fetchText = [&](const std::string& root, const std::string& path, bool changing) {
+    return this->fetchText(root, path, changing, failures);
+  };
+  std::shared_ptr<const ivy::IvyModule> found = ivy::findIvyModule(repository, module, version, fetchText);
+  if (!found) return std::nullopt;
+  Fetched f;
+  f.repositoryRoot = repository.root;
+  f.url = found->descriptorUrl;
+  f.ivy = std::move(found);
+  return f;
+}
+
 Projects::Outcome Projects::fetchUncached(const Module& module, const std::string& version) {
   Outcome outcome;
-  for (const std::string& repository : repositories_) {
-    std::optional<Fetched> f = fetchFrom(repository, module, version, outcome.failures);
+  for (const RepositoryLayout& repository : repositories_) {
+    std::optional<Fetched> f = repository.ivy ? fetchFromIvy(repository, module, version, outcome.failures)
+                                              : fetchFrom(repository.root, module, version, outcome.failures);
     if (f) {
       outcome.fetched = std::make_shared<const Fetched>(std::move(*f));
       outcome.failures.clear();
@@ -198,6 +214,10 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   }
   const Outcome& outcome = fetch(module, version);
   if (!outcome.fetched) throw ResolutionError("Error downloading " + self + joinedLines(outcome.failures));
+  if (outcome.fetched->ivy) {
+    std::lock_guard lock(mutex_);
+    return projects_.emplace(self, ivy::ivyProject(module, version, outcome.fetched->ivy)).first->second;
+  }
 
   // The POM and its parents, the POM first.
   std::vector<std::shared_ptr<const Fetched>> chain{outcome.fetched};
@@ -390,7 +410,12 @@ std::vector<std::string> Projects::candidates(const Metadata& metadata, const Ve
 
 std::string Projects::pickVersion(const Module& module, const VersionConstraint& constraint) {
   std::vector<std::string> failures;
-  for (const std::string& repository : repositories_) {
+  for (const RepositoryLayout& layout : repositories_) {
+    const std::string& repository = layout.root;
+    if (layout.ivy) {
+      failures.push_back("versions of Ivy modules are not listed: " + layout.ivy->pattern);
+      continue;
+    }
     std::string path = moduleDirectory(module) + "/maven-metadata.xml";
     std::optional<std::string> text = fetchText(repository, path, true, failures);
     if (!text) continue;

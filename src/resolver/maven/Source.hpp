@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "resolver/ivy/Layout.hpp"
+
 namespace resolver::maven {
 
 // What Maven resolution needs of its repositories; the file cache implements it.
@@ -17,6 +19,13 @@ class Source {
   // that may change over time (metadata, snapshots).
   virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                                bool changing) = 0;
+};
+
+// Where a repository keeps its modules: Maven's layout under `root`, or the
+// patterns of `ivy`, whose folder is `root`.
+struct RepositoryLayout {
+  std::string root;
+  std::optional<ivy::IvyLayout> ivy;
 };
 
 // A file that resolution selected, to be downloaded by the cache.
