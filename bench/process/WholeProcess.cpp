@@ -10,7 +10,10 @@
 // - relay: `zelk bigprint:MB` into /dev/null, against floor_client copying the
 //   daemon's raw bytes into /dev/null; with the launcher's peak memory.
 //
-//   whole_process_bench [rounds]     (default 200; the relay runs rounds / 20)
+//   whole_process_bench [rounds] [warm] [relay] [no-daemon]
+//
+// runs the pairs named (all three when none is), `rounds` times each
+// (default 200; the relay rounds / 20).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -255,15 +258,17 @@ void noDaemon(int rounds) {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
   if (rounds < 2) fail("give at least 2 rounds");
+  std::vector<std::string> pairs(argv + std::min(argc, 2), argv + argc);
+  auto wanted = [&](const char* pair) { return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end(); };
   fs::path base = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid()));
-  {
+  if (wanted("warm") || wanted("relay")) {
     Workspace ws("daemon", ZELK_BENCH_JDK);
     if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the daemon failed");
-    warmDaemon(rounds, ws);
-    relay(std::max(3, rounds / 20), ws);
+    if (wanted("warm")) warmDaemon(rounds, ws);
+    if (wanted("relay")) relay(std::max(3, rounds / 20), ws);
     ws.stopDaemon();
   }
-  noDaemon(rounds);
+  if (wanted("no-daemon")) noDaemon(rounds);
   fs::remove_all(base);
   return 0;
 }
