@@ -13,7 +13,8 @@
 //   whole_process_bench [rounds] [warm] [relay] [no-daemon]
 //
 // runs the pairs named (all three when none is), `rounds` times each
-// (default 200; the relay rounds / 20).
+// (default 200; the relay rounds / 20). ZELK_BENCH_LAUNCHER names another
+// launcher executable to measure (an older build, say) in place of build/zelk.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -114,6 +115,11 @@ void printPair(const char* title, const char* name, const std::vector<double>& o
   std::printf("  ratio %.2f, difference %.3f ms\n\n", a.median / b.median, a.median - b.median);
 }
 
+std::string launcherPath() {
+  const char* other = std::getenv("ZELK_BENCH_LAUNCHER");
+  return other && *other ? other : ZELK_LAUNCHER_PATH;
+}
+
 // The test engine's JDK, under an id of its major version.
 constexpr const char* kJvmId = "temurin:17";
 
@@ -145,7 +151,7 @@ struct Workspace {
   }
 
   Run zelk(Args args, const fs::path& output = "/dev/null") const {
-    args.insert(args.begin(), ZELK_LAUNCHER_PATH);
+    args.insert(args.begin(), launcherPath());
     return run(args, root, env, output);
   }
   fs::path daemonDir() const { return root / "out/zelk-daemon"; }
