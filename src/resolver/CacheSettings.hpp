@@ -54,9 +54,12 @@ struct CacheSettings {
   double backoffMultiplier = 2.0;
   int maxRedirects = 20;
   std::chrono::milliseconds maxRetryAfter{5000};
+  // A transfer that receives nothing for this long fails and is not retried.
+  std::chrono::seconds stallTimeout{60};
 
-  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, COURSIER_CREDENTIALS
-  // (and the credentials files), CI, and the matching system properties.
+  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, the credentials (of
+  // the shared configuration file, then COURSIER_CREDENTIALS or the
+  // credentials files), CI, and the matching system properties.
   // Warnings about ignored values go to standard error.
   static CacheSettings fromEnvironment(const platform::Environment& env);
   static CacheSettings fromEnvironment() { return fromEnvironment(platform::environment()); }

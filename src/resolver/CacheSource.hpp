@@ -18,12 +18,17 @@ class CacheSource final : public maven::Source {
 
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
+  // A "file:" repository lists its folder; others their HTML listing page.
+  std::optional<std::vector<std::string>> listing(const std::string& repositoryRoot, const std::string& path) override;
 
   // The cache's view of a selected file: its module's POM was found, so its
   // absence is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:
+  // The text of the file through the cache; none when the repository lacks it.
+  std::optional<std::string> read(const Artifact& file);
+
   FileCache& cache_;
   struct Settings {
     std::optional<Authentication> authentication;

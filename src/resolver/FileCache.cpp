@@ -1,15 +1,16 @@
 #include "resolver/FileCache.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
 #include "resolver/RemoteRequest.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -18,8 +19,12 @@ using Kind = ArtifactError::Kind;
 
 namespace {
 
+// Only reached under policies that download nothing: the modes that keep to the cache.
 ArtifactError notInCache(const Artifact& artifact, const fs::path& local) {
-  return {Kind::NotFound, "not found in cache: " + artifact.url + " (" + local.string() + ")"};
+  return {Kind::NotFound,
+          "not in the cache: " + artifact.url + " (" + local.string() +
+              "); the cache mode is offline (COURSIER_MODE), so it is not downloaded",
+          true};
 }
 
 bool isFile(const fs::path& p) {
@@ -61,26 +66,47 @@ std::string readAll(const fs::path& file) {
   return text.str();
 }
 
-// A response body streamed into a file, hashed on the way.
+// The root of the repository of `artifact`, else the folder of its URL.
+std::string repositoryOf(const Artifact& artifact) {
+  if (!artifact.repository.empty()) return artifact.repository;
+  return artifact.url.substr(0, artifact.url.rfind('/'));
+}
+
+// What the last failed file operation reported, such as "No space left on device".
+std::string lastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
+
+// A response body streamed into a file, hashed on the way. Unbuffered, so
+// that a write that fails (a full disk) fails at once and says why.
 class PartFile {
  public:
-  explicit PartFile(const fs::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
+  explicit PartFile(const fs::path& file) {
+    out_.rdbuf()->pubsetbuf(nullptr, 0);
+    out_.open(file, std::ios::binary | std::ios::trunc);
+    if (!out_) failure_ = lastSystemError();
+  }
   bool ok() const { return static_cast<bool>(out_); }
   bool write(const char* data, size_t size) {
+    errno = 0;
     out_.write(data, static_cast<std::streamsize>(size));
+    if (!out_ && !failure_) failure_ = errno ? lastSystemError() : std::string("write failed");
     sha_.update(data, size);
     written_ += static_cast<int64_t>(size);
     return static_cast<bool>(out_);
   }
   bool close() {
+    errno = 0;
     out_.close();
+    if (out_.fail() && !failure_) failure_ = errno ? lastSystemError() : std::string("write failed");
     return !out_.fail();
   }
+  // Why the file could not be written, once it could not.
+  const std::optional<std::string>& failure() const { return failure_; }
   std::string sha1() { return sha_.hex(); }
   int64_t written() const { return written_; }
 
  private:
   std::ofstream out_;
+  std::optional<std::string> failure_;
   Sha1 sha_;
   int64_t written_ = 0;
 };
@@ -230,6 +256,8 @@ struct FileCache::Download {
     }
     if (!artifact.withChecksum) return std::nullopt;
     Artifact sum{artifact.url + ".sha1", artifact.changing, artifact.authentication, false};
+    sum.repository = artifact.repository;
+    sum.isChecksum = true;
     FileResult sumFile = cache.file(sum);
     if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
     const fs::path& path = std::get<fs::path>(sumFile);
@@ -237,22 +265,31 @@ struct FileCache::Download {
     return std::pair(digest.value_or("(none)"), path.string());
   }
 
+  // A disk that refuses the file is not worth another attempt.
+  ArtifactError cannotWrite(const std::string& reason) const {
+    return {Kind::Download, "download error: could not write " + part().string() + " (" + reason +
+                                ") while downloading " + artifact.url};
+  }
+
   // One attempt: the outcome, and whether another attempt may help.
   std::pair<FileResult, RemoteOutcome> attempt() {
     removeAuxiliaryFiles(local);
     PartFile body(part());
-    if (!body.ok()) throw zelk::lang::FileSystemException(part().string() + ": cannot be written");
+    if (!body.ok()) return {cannotWrite(*body.failure()), {}};
     ProgressLogger& logger = cache.logger();
     const std::string& url = artifact.url;
     RemoteOutcome outcome = remoteRequest(
         cache.settings_, url, authentication, false, [&](const char* d, size_t n) { return body.write(d, n); },
         [&](int64_t received, int64_t total) { logger.progress(url, received, total); });
     bool closed = body.close();
+    if (!closed || body.failure()) {
+      removeQuietly(part());
+      return {cannotWrite(body.failure().value_or("write failed")), {}};
+    }
     if (!outcome.response) {
       removeQuietly(part());
       return {*outcome.error, outcome};
     }
-    if (!closed) throw zelk::lang::FileSystemException(part().string() + ": write failed");
     const HttpResponse& response = *outcome.response;
     if (response.contentLength && *response.contentLength != body.written()) {
       removeQuietly(part());
@@ -318,7 +355,10 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
     throw;
   }
   bool success = std::holds_alternative<fs::path>(result);
-  logger_->downloaded(artifact.url, success);
+  if (!success && artifact.isChecksum && std::get<ArtifactError>(result).notFound())
+    logger_->checksumMissing(artifact.url, repositoryOf(artifact));
+  else
+    logger_->downloaded(artifact.url, success);
   if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
     touch(errorMarker);
   lock.releaseAndDelete();

@@ -64,13 +64,13 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
   bool sendCredentials = credentials && !credentials->optional;
   int redirects = 0;
   while (true) {
-    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt};
+    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout};
     auto performed = httpPerform(request, body, progress);
     if (auto* failure = std::get_if<TransferFailure>(&performed)) {
       RemoteOutcome outcome;
       outcome.error = error(ArtifactError::Kind::Download,
                             "download error: " + failure->message + " while downloading " + url);
-      outcome.retryable = true;
+      outcome.retryable = failure->retryable;
       return outcome;
     }
     const HttpResponse& response = std::get<HttpResponse>(performed);

@@ -191,7 +191,9 @@ TEST_F(FileCacheTest, OfflineModeServesOnlyTheCache) {
   FileResult r = offline.file(remote(missing));
   ASSERT_TRUE(std::holds_alternative<ArtifactError>(r));
   EXPECT_TRUE(error(r).notFound());
-  EXPECT_THAT(error(r).message, HasSubstr("not found in cache: " + missing));
+  EXPECT_TRUE(error(r).cacheOnly);
+  EXPECT_EQ(error(r).message, "not in the cache: " + missing + " (" + localFile(settings.location, missing).string() +
+                                  "); the cache mode is offline (COURSIER_MODE), so it is not downloaded");
   EXPECT_EQ(server.totalHits(), before);
 }
 

@@ -408,6 +408,23 @@ std::vector<std::string> Projects::candidates(const Metadata& metadata, const Ve
   return out;
 }
 
+std::optional<Metadata> Projects::versionsFromListing(const std::string& repository, const std::string& path,
+                                                     std::vector<std::string>& failures) {
+  std::optional<std::vector<std::string>> entries;
+  try {
+    entries = source_.listing(repository, path);
+  } catch (const FetchError& e) {
+    failures.push_back(e.message().value_or(repository + "/" + path));
+  }
+  // A listing that shows the metadata file is no stand-in for it.
+  if (!entries || std::find(entries->begin(), entries->end(), "maven-metadata.xml") != entries->end())
+    return std::nullopt;
+  Metadata metadata;
+  for (const std::string& entry : *entries)
+    if (entry.size() > 1 && entry.back() == '/') metadata.versions.push_back(entry.substr(0, entry.size() - 1));
+  return metadata;
+}
+
 std::string Projects::pickVersion(const Module& module, const VersionConstraint& constraint) {
   std::vector<std::string> failures;
   for (const RepositoryLayout& layout : repositories_) {
@@ -417,10 +434,16 @@ std::string Projects::pickVersion(const Module& module, const VersionConstraint&
       continue;
     }
     std::string path = moduleDirectory(module) + "/maven-metadata.xml";
-    std::optional<std::string> text = fetchText(repository, path, true, failures);
-    if (!text) continue;
-    Metadata metadata = parseMetadata(*text, repository + "/" + path);
-    for (const std::string& candidate : candidates(metadata, constraint))
+    std::optional<Metadata> metadata;
+    if (std::optional<std::string> text = fetchText(repository, path, true, failures)) {
+      metadata = parseMetadata(*text, repository + "/" + path);
+    } else {
+      // Without metadata, the versions are the sub-folders the repository lists.
+      path = moduleDirectory(module) + "/";
+      metadata = versionsFromListing(repository, path, failures);
+    }
+    if (!metadata) continue;
+    for (const std::string& candidate : candidates(*metadata, constraint))
       if (fetch(module, candidate).fetched) return candidate;
     failures.push_back("No version available in " +
                        (constraint.latest ? constraint.text : constraint.interval.text()) + " (" + repository + "/" +

@@ -57,6 +57,10 @@ class Projects {
                                        std::vector<std::string>& failures);
   std::shared_ptr<const Project> build(const Module& module, const std::string& version,
                                        std::vector<std::string>& importChain);
+  // The versions of a module that the repository's listing of its folder
+  // `path` shows, when it has a listing that is not a metadata file's.
+  std::optional<Metadata> versionsFromListing(const std::string& repository, const std::string& path,
+                                              std::vector<std::string>& failures);
   std::vector<std::string> candidates(const Metadata& metadata, const VersionConstraint& constraint) const;
 
   std::vector<RepositoryLayout> repositories_;
