@@ -6,19 +6,19 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <variant>
 
 #include "resolver/HttpProxy.hpp"
 #include "resolver/Url.hpp"
+#include "zelk/lang/Once.hpp"
 
 namespace resolver {
 
 namespace {
 
 void initialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static zelk::lang::Once once;
+  once.run([] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string lower(std::string s) {
@@ -169,10 +169,17 @@ std::optional<std::string> HttpResponse::header(const std::string& lowerName) co
 std::optional<std::string> HttpResponse::realm() const {
   auto challenge = header("www-authenticate");
   if (!challenge) return std::nullopt;
-  static const std::regex pattern("[Bb]asic\\s+realm=\"([^\"]*)\"");
-  std::smatch m;
-  if (!std::regex_search(*challenge, m, pattern)) return std::nullopt;
-  return m[1].str();
+  // The first "Basic realm="..."" (or "basic") with one or more blanks between.
+  const std::string& text = *challenge;
+  for (size_t at = text.find("asic"); at != std::string::npos; at = text.find("asic", at + 1)) {
+    if (at == 0 || (text[at - 1] != 'B' && text[at - 1] != 'b')) continue;
+    size_t blanks = at + 4;
+    size_t realm = text.find_first_not_of(" \t\n\v\f\r", blanks);
+    if (realm == blanks || realm == std::string::npos || text.compare(realm, 7, "realm=\"") != 0) continue;
+    size_t close = text.find('"', realm + 7);
+    if (close != std::string::npos) return text.substr(realm + 7, close - realm - 7);
+  }
+  return std::nullopt;
 }
 
 std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& request, const BodySink& body,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "zelk/lang/SystemProperties.hpp"
 
@@ -29,16 +31,22 @@ std::optional<std::string> variable(const platform::Environment& env, const std:
   return it->second;
 }
 
+// A dotted quad of decimal parts of one to three digits, each at most 255.
 std::optional<uint32_t> ipv4(const std::string& text) {
-  static const std::regex quad("(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})");
-  std::smatch m;
-  if (!std::regex_match(text, m, quad)) return std::nullopt;
   uint32_t address = 0;
-  for (int i = 1; i <= 4; ++i) {
-    int part = std::stoi(m[i].str());
-    if (part > 255) return std::nullopt;
-    address = address << 8 | static_cast<uint32_t>(part);
+  size_t i = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && (i >= text.size() || text[i++] != '.')) return std::nullopt;
+    size_t digits = 0;
+    uint32_t value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 3) {
+      value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return std::nullopt;
+    address = address << 8 | value;
   }
+  if (i != text.size()) return std::nullopt;
   return address;
 }
 
@@ -92,6 +100,26 @@ std::optional<HttpProxy> fromEnvironment(const UrlParts& target, const platform:
 
 }  // namespace
 
+// Whether all of `text` matches `pattern`, where "*" stands for any run of characters.
+bool matchesWildcards(std::string_view text, std::string_view pattern) {
+  size_t t = 0, p = 0;
+  std::optional<std::pair<size_t, size_t>> lastStar;  // where the last "*" was, and the text it met
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      lastStar = {++p, t};
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p, ++t;
+    } else if (lastStar) {
+      p = lastStar->first;
+      t = ++lastStar->second;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool listedInNonProxyHosts(const std::string& host, const std::string& patterns) {
   size_t start = 0;
   while (start <= patterns.size()) {
@@ -99,17 +127,7 @@ bool listedInNonProxyHosts(const std::string& host, const std::string& patterns)
     if (end == std::string::npos) end = patterns.size();
     std::string pattern = lower(patterns.substr(start, end - start));
     start = end + 1;
-    if (pattern.empty()) continue;
-    std::string expression;
-    for (char c : pattern) {
-      if (c == '*')
-        expression += ".*";
-      else if (std::isalnum(static_cast<unsigned char>(c)))
-        expression += c;
-      else
-        expression += std::string("\\") + c;
-    }
-    if (std::regex_match(host, std::regex(expression))) return true;
+    if (!pattern.empty() && matchesWildcards(host, pattern)) return true;
   }
   return false;
 }

@@ -44,14 +44,18 @@ RemoteOutcome fromStatus(const HttpResponse& response, const std::string& url) {
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value) {
   if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-    try {
-      return std::chrono::seconds(std::stoll(value));
-    } catch (...) {
-      return std::nullopt;
+    std::chrono::seconds::rep seconds = 0;
+    for (char digit : value) {
+      seconds = seconds * 10 + (digit - '0');
+      if (seconds >= kLongestRetryAfter.count()) return kLongestRetryAfter;
     }
+    return std::chrono::seconds(seconds);
   }
   time_t when = curl_getdate(value.c_str(), nullptr);
   if (when < 0) return std::nullopt;
+  // In seconds first: a far date overflows the clock's own unit.
+  time_t now = std::time(nullptr);
+  if (when - now >= kLongestRetryAfter.count()) return kLongestRetryAfter;
   auto wait = std::chrono::system_clock::from_time_t(when) - std::chrono::system_clock::now();
   return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }

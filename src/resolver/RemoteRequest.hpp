@@ -29,7 +29,9 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
                             const ProgressSink& progress, std::optional<int64_t> rangeFrom = std::nullopt,
                             const ResponseSink& onResponse = {});
 
-// Parses a Retry-After value: seconds, or an HTTP date.
+// Parses a Retry-After value: seconds, or an HTTP date. A wait longer than
+// kLongestRetryAfter (far above any cap on waits) is cut to it.
+constexpr std::chrono::seconds kLongestRetryAfter = std::chrono::hours(24 * 366);
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);
 
 }  // namespace resolver
