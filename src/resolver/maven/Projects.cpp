@@ -314,11 +314,15 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       (isImport(dep) ? imports : own).push_back(std::move(dep));
     }
     // A BOM imported among the dependencies counts as one imported here.
-    std::vector<PomDependency> declared = chain[i]->pom.dependencies;
-    for (const PomProfile* profile : activeProfiles[i]) inject(declared, profile->dependencies);
-    for (const PomDependency& d : declared)
-      if (ProjectDependency dep = interpolated(d, interp); isImport(dep) && !dep.version.empty())
-        imports.push_back(std::move(dep));
+    auto importsAmong = [&](const std::vector<PomDependency>& declared) {
+      for (const PomDependency& d : declared) {
+        if (d.scope != "import" && d.scope.find('$') == std::string::npos) continue;  // most: no need to expand
+        if (ProjectDependency dep = interpolated(d, interp); isImport(dep) && !dep.version.empty())
+          imports.push_back(std::move(dep));
+      }
+    };
+    importsAmong(chain[i]->pom.dependencies);
+    for (const PomProfile* profile : activeProfiles[i]) importsAmong(profile->dependencies);
     addMissing(project->dependencyManagement, managedKeys, own);
     for (const ProjectDependency& bom : imports) {
       std::string name = coordinates(bom.module, bom.version);
