@@ -6,10 +6,10 @@
 #include <iostream>
 #include <map>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <sstream>
 
-#include "zelk/internal/Properties.hpp"
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 

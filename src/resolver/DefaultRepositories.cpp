@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "zelk/lang/SystemProperties.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 

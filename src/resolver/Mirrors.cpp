@@ -5,10 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/internal/Properties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 

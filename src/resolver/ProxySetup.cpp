@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "zelk/lang/Once.hpp"
-#include "zelk/lang/SystemProperties.hpp"
+#include "base/lang/Once.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "zelk/lang/SystemProperties.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 

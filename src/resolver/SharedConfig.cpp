@@ -4,10 +4,10 @@
 #include <sstream>
 #include <variant>
 
-#include "json/Value.hpp"
+#include "base/json/Value.hpp"
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 

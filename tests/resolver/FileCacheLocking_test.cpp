@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/FileCacheFixture.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {

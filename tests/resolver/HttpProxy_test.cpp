@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/FileCacheFixture.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/DefaultRepositories.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {

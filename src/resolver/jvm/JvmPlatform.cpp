@@ -4,8 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::jvm {
 

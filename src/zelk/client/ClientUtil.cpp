@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "base/toolbox/TextFiles.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::client {
 

@@ -1,6 +1,6 @@
 #include "zelk/client/Versions.hpp"
 
-#include "zelk/internal/BuildInfoResource.hpp"
+#include "base/toolbox/BuildInfoResource.hpp"
 
 namespace zelk::client {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/SystemProperties.hpp"
 #include "platform/Terminal.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::constants {
 

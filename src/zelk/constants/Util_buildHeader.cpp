@@ -1,5 +1,5 @@
+#include "base/toolbox/TextFiles.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
 
 namespace zelk::constants {
 

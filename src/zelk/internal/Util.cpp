@@ -3,16 +3,16 @@
 #include <cctype>
 #include <mutex>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/BuildCtx.hpp"
+#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/constants/Util.hpp"
 #include "zelk/internal/HeaderYaml.hpp"
-#include "zelk/internal/TextFiles.hpp"
 
 namespace zelk::internal {
 

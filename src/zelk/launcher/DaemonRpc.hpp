@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 #include "zelk/api/LauncherSubprocess.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 #include "zelk/rpc/ZelkRpcClient.hpp"

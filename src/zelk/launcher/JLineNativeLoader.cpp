@@ -7,12 +7,12 @@
 #include <mutex>
 #include <random>
 
+#include "base/lang/Throwable.hpp"
+#include "base/toolbox/Resources.hpp"
 #include "platform/DynamicLibrary.hpp"
 #include "platform/FileMove.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/internal/Resources.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 

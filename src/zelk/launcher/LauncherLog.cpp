@@ -5,9 +5,9 @@
 #include <chrono>
 #include <vector>
 
-#include "zelk/api/FileErrors.hpp"
+#include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/PathRef.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 

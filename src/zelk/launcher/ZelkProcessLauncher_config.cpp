@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "zelk/api/OneOrMore.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
 #include "zelk/internal/Util.hpp"
 
 namespace zelk::launcher {

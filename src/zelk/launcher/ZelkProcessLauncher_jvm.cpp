@@ -1,10 +1,10 @@
 #include <charconv>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JavaHomeDir.hpp"
 #include "zelk/api/internal/ParseArgs.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 

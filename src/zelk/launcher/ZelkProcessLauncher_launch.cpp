@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/lang/FileErrors.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
-#include "zelk/api/FileErrors.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {

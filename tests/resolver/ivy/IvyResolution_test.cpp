@@ -2,11 +2,11 @@
 // repository, alone and together with a Maven one.
 #include <gmock/gmock.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/ivy/IvyFixtures.hpp"
-#include "resolver/maven/FolderSource.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
+#include "resolver/maven/FolderSource.hpp"
 #include "resolver/maven/Resolve.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::ivy {
 namespace {

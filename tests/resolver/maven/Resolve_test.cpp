@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::maven {
 namespace {

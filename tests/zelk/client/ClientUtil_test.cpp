@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::client {
 namespace {

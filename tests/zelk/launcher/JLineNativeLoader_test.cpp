@@ -9,9 +9,9 @@
 
 #include "zelk/api/TempFolder.hpp"
 
-#include "zelk/internal/Resources.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "base/toolbox/Resources.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace zelk::launcher {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "platform/Descriptor.hpp"
 #include "platform/Process.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/Redirected.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::launcher {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 

@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
 #include "zelk/launcher/Redirected.hpp"
 

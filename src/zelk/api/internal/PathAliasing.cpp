@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/lang/FileErrors.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/BuildCtx.hpp"
-#include "zelk/api/FileErrors.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::api::internal {
 
