@@ -4,7 +4,7 @@
 
 #include "platform/System.hpp"
 
-namespace zelk::lang {
+namespace platform {
 
 namespace {
 
@@ -19,11 +19,11 @@ struct Table {
 
   Table() {
     entries = {
-        {"os.name", platform::osName()},
-        {"os.arch", platform::osArch()},
-        {"user.home", platform::userHome()},
-        {"user.dir", platform::currentDirectory()},
-        {"java.io.tmpdir", platform::tempDirectory()},
+        {"os.name", osName()},
+        {"os.arch", osArch()},
+        {"user.home", userHome()},
+        {"user.dir", currentDirectory()},
+        {"java.io.tmpdir", tempDirectory()},
         {"file.separator", "/"},
         {"path.separator", ":"},
         {"line.separator", "\n"},
@@ -33,7 +33,7 @@ struct Table {
   // Call with the mutex held.
   void settleUserName() {
     if (userNameSettled) return;
-    entries[kUserName] = platform::userName();
+    entries[kUserName] = userName();
     userNameSettled = true;
   }
 };
@@ -89,4 +89,4 @@ std::map<std::string, std::string> SystemProperties::matching(const std::functio
   return kept;
 }
 
-}  // namespace zelk::lang
+}  // namespace platform

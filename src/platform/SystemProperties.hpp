@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zelk::lang {
+namespace platform {
 
 // The process-wide table of named settings that the engine's runtime calls
 // system properties. Seeded with the standard entries the launcher reads
@@ -22,4 +22,4 @@ class SystemProperties {
   static std::map<std::string, std::string> matching(const std::function<bool(const std::string&)>& keep);
 };
 
-}  // namespace zelk::lang
+}  // namespace platform

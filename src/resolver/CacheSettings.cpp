@@ -15,7 +15,7 @@ namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::optional<std::string> variable(const platform::Environment& env, const std::string& name) {
   auto it = env.find(name);

@@ -78,7 +78,7 @@ std::vector<Repository> defaultRepositories(const platform::Environment& env, st
     if (auto repositories = fromSource(trimmed(it->second), "environment variable COURSIER_REPOSITORIES", warnings))
       return *repositories;
   }
-  if (auto property = zelk::lang::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
+  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
     if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
       return *repositories;
   }

@@ -13,7 +13,7 @@ namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -54,7 +54,7 @@ std::optional<std::string> mirrored(const Mirror& mirror, const std::string& roo
 
 std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
   std::map<std::string, std::map<std::string, std::string>> byName;
-  for (const auto& [key, value] : zelk::internal::readProperties(propertiesText)) {
+  for (const auto& [key, value] : zelk::lang::readProperties(propertiesText)) {
     size_t dot = key.rfind('.');
     if (dot != std::string::npos) byName[key.substr(0, dot)][key.substr(dot + 1)] = value;
   }

@@ -8,7 +8,7 @@ namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 // The file: URL of a folder, with one slash after "file:" and a trailing one.
 std::string folderUrl(std::string path) {

@@ -11,7 +11,7 @@ namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -4,7 +4,7 @@
 
 #include "platform/System.hpp"
 
-namespace zelk::lang {
+namespace platform {
 namespace {
 
 // The user's name is looked up only when read, yet reads as if it were seeded.
@@ -12,14 +12,14 @@ TEST(SystemProperties, TheUserNameReadsAsSeededAndCanBeSet) {
   auto withoutUser = SystemProperties::matching([](const std::string& name) { return !name.starts_with("user."); });
   EXPECT_FALSE(withoutUser.contains("user.name"));
   EXPECT_TRUE(withoutUser.contains("os.name"));
-  EXPECT_EQ(SystemProperties::all().at("user.name"), platform::userName());
-  EXPECT_EQ(SystemProperties::get("user.name"), platform::userName());
+  EXPECT_EQ(SystemProperties::all().at("user.name"), userName());
+  EXPECT_EQ(SystemProperties::get("user.name"), userName());
   auto onlyUser = SystemProperties::matching([](const std::string& name) { return name == "user.name"; });
-  EXPECT_EQ(onlyUser, (std::map<std::string, std::string>{{"user.name", platform::userName()}}));
+  EXPECT_EQ(onlyUser, (std::map<std::string, std::string>{{"user.name", userName()}}));
   SystemProperties::set("user.name", "someone");
   EXPECT_EQ(SystemProperties::get("user.name"), "someone");
-  SystemProperties::set("user.name", platform::userName());
+  SystemProperties::set("user.name", userName());
 }
 
 }  // namespace
-}  // namespace zelk::lang
+}  // namespace platform

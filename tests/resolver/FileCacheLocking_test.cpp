@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 // Another process holds the file's lock (a POSIX record lock, as the JVM
 // resolver takes it), finishes the download itself and goes away: the cache

@@ -13,7 +13,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::FileCacheTest;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 const char* kProperties[] = {"http.proxyHost", "http.proxyPort", "http.proxyUser", "http.proxyPassword",
                              "https.proxyHost", "https.proxyPort", "http.nonProxyHosts"};

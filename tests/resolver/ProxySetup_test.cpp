@@ -11,7 +11,7 @@ namespace resolver {
 namespace {
 
 using Map = std::map<std::string, std::string>;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 TEST(ProxySetup, TurnsMavenProxiesIntoProperties) {
   const char* settings = R"(<settings><proxies>

@@ -11,7 +11,7 @@
 namespace resolver {
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::string rootOf(const std::string& text) {
   auto parsed = parseRepository(text);

@@ -4,7 +4,7 @@
 
 #include "base/lang/Throwable.hpp"
 
-namespace zelk::api {
+namespace zelk::lang {
 
 void throwFileError(const std::filesystem::path& path, std::error_code error) {
   std::string message = path.string() + ": " + error.message();
@@ -16,4 +16,4 @@ void throwFileError(const std::filesystem::path& path, std::error_code error) {
   throw lang::FileSystemException(message);
 }
 
-}  // namespace zelk::api
+}  // namespace zelk::lang

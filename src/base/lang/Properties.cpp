@@ -6,7 +6,7 @@
 #include "base/lang/Throwable.hpp"
 #include "base/lang/Utf8.hpp"
 
-namespace zelk::internal {
+namespace zelk::lang {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::map<std::string, std::string> readProperties(std::string_view text) {
   return entries;
 }
 
-}  // namespace zelk::internal
+}  // namespace zelk::lang

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelk::internal {
+namespace zelk::lang {
 
 // Reads text in the properties format: "key=value" (or "key:value", or "key
 // value") entries, "#" and "!" comment lines, lines continued by a final
@@ -15,4 +15,4 @@ namespace zelk::internal {
 // IllegalArgumentException.
 std::map<std::string, std::string> readProperties(std::string_view text);
 
-}  // namespace zelk::internal
+}  // namespace zelk::lang

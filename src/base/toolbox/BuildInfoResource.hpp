@@ -10,12 +10,12 @@
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Resources.hpp"
 
-namespace zelk::internal {
+namespace zelk::toolbox {
 
 // The entries of one build-information resource (properties text).
 class BuildInfoResource {
  public:
-  explicit BuildInfoResource(std::string_view text) : entries_(readProperties(text)) {}
+  explicit BuildInfoResource(std::string_view text) : entries_(lang::readProperties(text)) {}
 
   // The value of `key`, absent when the resource lacks it.
   std::optional<std::string> get(const std::string& key) const {
@@ -59,4 +59,4 @@ const Values& loadResourceOnce(std::string_view name, Values (*load)(std::option
   return loaded.get();
 }
 
-}  // namespace zelk::internal
+}  // namespace zelk::toolbox

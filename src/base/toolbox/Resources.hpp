@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk::internal {
+namespace zelk::toolbox {
 
 // A file embedded into the executable at build time, found by its
 // package-relative name (for example "zelk/client/Versions.buildinfo.properties").
@@ -23,4 +23,4 @@ class Resources {
   }
 };
 
-}  // namespace zelk::internal
+}  // namespace zelk::toolbox

@@ -8,14 +8,14 @@
 #include "base/lang/FileErrors.hpp"
 #include "base/lang/Utf8.hpp"
 
-namespace zelk::internal {
+namespace zelk::toolbox {
 
 std::string readUtf8File(const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!in) {
     // A file below something that is no folder is as missing as any other.
     int error = errno == ENOTDIR ? ENOENT : errno;
-    api::throwFileError(file, std::error_code(error, std::generic_category()));
+    lang::throwFileError(file, std::error_code(error, std::generic_category()));
   }
   std::string bytes;
   char buffer[8192];
@@ -44,4 +44,4 @@ bool existsFollowingLinks(const std::filesystem::path& path) {
   return std::filesystem::exists(path, error);
 }
 
-}  // namespace zelk::internal
+}  // namespace zelk::toolbox

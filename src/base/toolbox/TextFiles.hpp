@@ -7,7 +7,7 @@
 
 #include "base/lang/Throwable.hpp"
 
-namespace zelk::internal {
+namespace zelk::toolbox {
 
 // Bytes that are not valid UTF-8; nothing is replaced.
 ZELK_FAILURE_TYPE(MalformedInputException, lang::IOException, "java.nio.charset.MalformedInputException");
@@ -25,4 +25,4 @@ std::vector<std::string> splitLines(std::string_view text);
 // existence cannot be told, count as missing.
 bool existsFollowingLinks(const std::filesystem::path& path);
 
-}  // namespace zelk::internal
+}  // namespace zelk::toolbox

@@ -32,7 +32,7 @@ bool Util::hasConsole() {
 
 bool Util::isWindows() {
   static const bool value = [] {
-    std::string name = lang::SystemProperties::get("os.name", "");
+    std::string name = platform::SystemProperties::get("os.name", "");
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     return name.starts_with("windows");
   }();

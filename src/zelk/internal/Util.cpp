@@ -164,7 +164,7 @@ bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, cons
       api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
-    if (!existsFollowingLinks(file)) continue;
+    if (!toolbox::existsFollowingLinks(file)) continue;
     std::string header = constants::Util::readBuildHeader(file, file.filename().string(), false);
     return parseBuildHeaderValue<std::optional<bool>>(header, key, std::nullopt, format).value_or(false);
   }

@@ -17,7 +17,7 @@
 namespace zelk::launcher {
 
 namespace fs = std::filesystem;
-using lang::SystemProperties;
+using platform::SystemProperties;
 
 std::atomic<bool> JLineNativeLoader::initialized_{false};
 
@@ -140,7 +140,7 @@ void JLineNativeLoader::loadSlow() const {
   };
   try {
     fs::create_directories(libraryFile_.parent_path());
-    std::optional<std::string_view> bytes = internal::Resources::find(resourceName());
+    std::optional<std::string_view> bytes = toolbox::Resources::find(resourceName());
     if (!bytes) throw lang::IOException("No native library for this system: resource " + resourceName() + " not found");
     writeNew(temporary, *bytes);
     install(temporary, libraryFile_);

@@ -89,7 +89,7 @@ void LauncherLog::remember(const std::string& message) {
 void LauncherLog::open() {
   std::error_code error;
   fs::create_directories(file_.parent_path(), error);
-  if (error) api::throwFileError(file_.parent_path(), error);
+  if (error) lang::throwFileError(file_.parent_path(), error);
   try {
     out_.emplace(platform::AppendFile::open(file_));
   } catch (const lang::IOException&) {

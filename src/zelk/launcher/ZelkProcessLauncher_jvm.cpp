@@ -100,6 +100,6 @@ std::vector<std::string> ZelkProcessLauncher::computeJvmOpts(const fs::path& wor
   return options;
 }
 
-bool ZelkProcessLauncher::isWin() { return lang::SystemProperties::get("os.name", "").starts_with("Windows"); }
+bool ZelkProcessLauncher::isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
 
 }  // namespace zelk::launcher

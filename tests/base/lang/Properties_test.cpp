@@ -4,7 +4,7 @@
 
 #include "base/lang/Throwable.hpp"
 
-namespace zelk::internal {
+namespace zelk::lang {
 namespace {
 
 TEST(Properties, EntriesAndSeparators) {
@@ -43,4 +43,4 @@ TEST(Properties, MalformedUnicodeEscapeFails) {
 }
 
 }  // namespace
-}  // namespace zelk::internal
+}  // namespace zelk::lang

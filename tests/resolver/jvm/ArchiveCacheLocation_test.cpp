@@ -7,7 +7,7 @@ namespace resolver {
 namespace {
 
 TEST(ArchiveCacheLocationTest, VariableThenPropertyThenTheUserCache) {
-  using zelk::lang::SystemProperties;
+  using platform::SystemProperties;
   std::string home = SystemProperties::get("user.home", "/");
   EXPECT_EQ(archiveCacheLocation({{"COURSIER_ARCHIVE_CACHE", "/x/arc/../jvms"}}), "/x/jvms");
   EXPECT_EQ(archiveCacheLocation({{"XDG_CACHE_HOME", "/xdg"}}), "/xdg/coursier/arc");

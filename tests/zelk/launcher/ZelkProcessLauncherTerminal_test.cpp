@@ -89,8 +89,8 @@ TEST(TerminalDimsUnderATerminal, Report) {
   const char* report = std::getenv("ZELK_TERMINAL_REPORT");
   if (!report) GTEST_SKIP() << "runs only inside the pseudo-terminal of TerminalDims.RealSizeUnderAPseudoTerminal";
   std::ofstream(report) << json::write(ZelkProcessLauncher::getTerminalDims()) << "\n"
-                        << lang::SystemProperties::get("library.jline.path", "-") << "\n"
-                        << lang::SystemProperties::get("library.jline.name", "-") << "\n";
+                        << platform::SystemProperties::get("library.jline.path", "-") << "\n"
+                        << platform::SystemProperties::get("library.jline.name", "-") << "\n";
 }
 
 TEST(TerminalDims, RealSizeUnderAPseudoTerminal) {

@@ -50,9 +50,9 @@ class ScopedVariable {
 class ScopedProperty {
  public:
   ScopedProperty(std::string name, const std::string& value) : name_(std::move(name)) {
-    lang::SystemProperties::set(name_, value);
+    platform::SystemProperties::set(name_, value);
   }
-  ~ScopedProperty() { lang::SystemProperties::remove(name_); }
+  ~ScopedProperty() { platform::SystemProperties::remove(name_); }
 
  private:
   std::string name_;

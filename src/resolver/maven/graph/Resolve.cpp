@@ -16,7 +16,7 @@ std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std
 std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<RepositoryLayout>& repositories,
                                  Source& source, const Params& params) {
   Projects::Settings settings;
-  settings.systemProperties = params.systemProperties.value_or(zelk::lang::SystemProperties::all());
+  settings.systemProperties = params.systemProperties.value_or(platform::SystemProperties::all());
   settings.environment = params.environment.value_or(platform::environment());
   settings.jdkVersion = params.jdkVersion;
   if (!settings.jdkVersion) {
