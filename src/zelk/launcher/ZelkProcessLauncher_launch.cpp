@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
 #include "platform/SystemProperties.hpp"

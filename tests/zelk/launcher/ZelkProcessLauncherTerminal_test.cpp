@@ -8,9 +8,11 @@
 
 #include "zelk/api/TempFolder.hpp"
 
+#include "base/lang/Throwable.hpp"
 #include "platform/Descriptor.hpp"
 #include "platform/Process.hpp"
 #include "platform/SystemProperties.hpp"
+#include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/Redirected.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
