@@ -8,9 +8,9 @@
 #include <mutex>
 #include <variant>
 
+#include "base/lang/Once.hpp"
 #include "resolver/HttpProxy.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Once.hpp"
 
 namespace resolver {
 

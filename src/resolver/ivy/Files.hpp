@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "resolver/ivy/Layout.hpp"
+#include "resolver/ivy/model/Layout.hpp"
 #include "resolver/maven/Project.hpp"
 
 namespace resolver::ivy {

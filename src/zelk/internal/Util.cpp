@@ -3,16 +3,16 @@
 #include <cctype>
 #include <mutex>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/BuildCtx.hpp"
+#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/constants/Util.hpp"
 #include "zelk/internal/HeaderYaml.hpp"
-#include "zelk/internal/TextFiles.hpp"
 
 namespace zelk::internal {
 
@@ -164,7 +164,7 @@ bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, cons
       api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
-    if (!existsFollowingLinks(file)) continue;
+    if (!toolbox::existsFollowingLinks(file)) continue;
     std::string header = constants::Util::readBuildHeader(file, file.filename().string(), false);
     return parseBuildHeaderValue<std::optional<bool>>(header, key, std::nullopt, format).value_or(false);
   }

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "resolver/CachePath.hpp"
-#include "resolver/Fetch.hpp"
 #include "resolver/FileCacheFixture.hpp"
 #include "resolver/RepositoryParser.hpp"
+#include "resolver/fetch/Fetch.hpp"
 #include "resolver/ivy/IvyFixtures.hpp"
 
 namespace resolver::ivy {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::maven {
 namespace {
@@ -358,9 +358,9 @@ TEST_F(ResolveTest, PropertiesFromTheSystemAndTheEnvironment) {
 TEST_F(ResolveTest, ByDefaultTheProcessSystemPropertiesCount) {
   jar("org.x:a:1", deps({"org.x:lib:${zelk.test.lib.version}"}));
   jar("org.x:lib:8");
-  zelk::lang::SystemProperties::set("zelk.test.lib.version", "8");
+  platform::SystemProperties::set("zelk.test.lib.version", "8");
   EXPECT_EQ(files({root("org.x:a:1")}, Params{}), (std::vector<std::string>{"a-1.jar", "lib-8.jar"}));
-  zelk::lang::SystemProperties::remove("zelk.test.lib.version");
+  platform::SystemProperties::remove("zelk.test.lib.version");
 }
 
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
