@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/lang/Throwable.hpp"
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 
