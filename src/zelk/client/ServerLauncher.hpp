@@ -54,7 +54,7 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
                                    const std::function<std::optional<T>()>& attempt) {
   const auto start = std::chrono::steady_clock::now();
   const auto budget = std::chrono::milliseconds(timeoutMillis);
-  lang::Failure lastFailure;
+  lang::Thrown lastFailure;
   // A call that gives nothing is followed by a pause that starts at 1 ms and
   // doubles up to kLongestPause, so that a daemon that cannot be reached
   // costs neither a core nor a flood of log lines.
@@ -66,7 +66,7 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
     } catch (const api::daemon::ZelkException&) {
       throw;
     } catch (...) {
-      lang::Failure failure = lang::Failure::current();
+      lang::Thrown failure = lang::Thrown::current();
       if (!api::NonFatal::isNonFatal(failure)) throw;
       lastFailure = std::move(failure);
     }

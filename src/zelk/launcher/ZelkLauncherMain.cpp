@@ -29,7 +29,7 @@ using constants::OutFolderMode;
 namespace {
 
 // The report of a failure that leaves the entry unhandled.
-void reportUnhandled(const lang::Failure& failure) {
+void reportUnhandled(const lang::Thrown& failure) {
   std::string text = "Exception in thread \"main\" " + FailureReport::render(failure);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -83,7 +83,7 @@ int ZelkLauncherMain::main(int argc, char** argv) {
     return main0(args, platform::environment(), workDir);
   } catch (...) {
     try {
-      reportUnhandled(lang::Failure::current());
+      reportUnhandled(lang::Thrown::current());
     } catch (...) {
       std::fputs("Exception in thread \"main\" (the failure could not be described)\n", stderr);
     }
@@ -135,7 +135,7 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
     std::cerr << e.message().value_or("") << "\n" << std::flush;
     return 1;
   } catch (...) {
-    std::string report = FailureReport::render(lang::Failure::current());
+    std::string report = FailureReport::render(lang::Thrown::current());
     log.append(report);
     log.flush();
     std::cerr << report << "\n"

@@ -103,7 +103,7 @@ std::string getExecutablePath() {
   try {
     return api::PathRef::toAbsString(platform::executablePath());
   } catch (const lang::Throwable&) {
-    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Failure::current());
+    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Thrown::current());
   }
 }
 
