@@ -7,6 +7,7 @@
 #include <map>
 
 #include "resolver/CachePath.hpp"
+#include "resolver/SharedConfig.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
@@ -202,7 +203,10 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
     else
       settings.policies = *parsed;
   }
-  settings.credentials = credentialsFrom(env);
+  // Those of the shared configuration file come first.
+  settings.credentials = readSharedConfig(sharedConfigFile(env), std::cerr).credentials;
+  auto more = credentialsFrom(env);
+  settings.credentials.insert(settings.credentials.end(), more.begin(), more.end());
   settings.parallelDownloads = std::max(1, intProperty("coursier.parallel-download-count", 6));
   settings.attempts = std::max(1, intProperty("coursier.exception-retry", 5));
   settings.maxRedirects = intProperty("coursier.http.maxRedirects", intProperty("http.maxRedirects", 20));

@@ -55,8 +55,9 @@ struct CacheSettings {
   int maxRedirects = 20;
   std::chrono::milliseconds maxRetryAfter{5000};
 
-  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, COURSIER_CREDENTIALS
-  // (and the credentials files), CI, and the matching system properties.
+  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, the credentials (of
+  // the shared configuration file, then COURSIER_CREDENTIALS or the
+  // credentials files), CI, and the matching system properties.
   // Warnings about ignored values go to standard error.
   static CacheSettings fromEnvironment(const platform::Environment& env);
   static CacheSettings fromEnvironment() { return fromEnvironment(platform::environment()); }

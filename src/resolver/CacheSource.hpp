@@ -10,22 +10,31 @@
 
 namespace resolver {
 
-// Maven resolution's view of the repositories: their files through the cache,
-// with each repository's own credentials.
+// Resolution's view of the repositories: their files through the cache,
+// with each repository's own credentials and checksum setting.
 class CacheSource final : public maven::Source {
  public:
-  CacheSource(FileCache& cache, const std::vector<MavenRepository>& repositories);
+  CacheSource(FileCache& cache, const std::vector<Repository>& repositories);
 
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
+  // A "file:" repository lists its folder; others their HTML listing page.
+  std::optional<std::vector<std::string>> listing(const std::string& repositoryRoot, const std::string& path) override;
 
   // The cache's view of a selected file: its module's POM was found, so its
   // absence is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:
+  // The text of the file through the cache; none when the repository lacks it.
+  std::optional<std::string> read(const Artifact& file);
+
   FileCache& cache_;
-  std::map<std::string, std::optional<Authentication>> authentication_;
+  struct Settings {
+    std::optional<Authentication> authentication;
+    bool withChecksums = true;
+  };
+  std::map<std::string, Settings> settings_;  // by repository folder
 };
 
 }  // namespace resolver

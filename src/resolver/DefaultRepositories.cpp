@@ -1,13 +1,12 @@
 #include "resolver/DefaultRepositories.hpp"
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 
-#include "json/Value.hpp"
 #include "zelk/lang/Throwable.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/RepositoryParser.hpp"
+#include "resolver/SharedConfig.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
@@ -62,37 +61,7 @@ std::optional<std::vector<Repository>> fromSource(const std::string& value, cons
   return fromItems(items(value), source, warnings);
 }
 
-// The "repositories"."default" list of the shared configuration file, when it has one.
-std::optional<std::vector<std::string>> configuredDefaults(const platform::Environment& env) {
-  std::ifstream in(sharedConfigFile(env), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    zelk::json::Value config = zelk::json::parse(text.str());
-    const zelk::json::Value* repositories = config.find("repositories");
-    const zelk::json::Value* listed = repositories ? repositories->find("default") : nullptr;
-    if (!listed || listed->kind != zelk::json::Value::Kind::Array) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& item : listed->items)
-      if (item.kind == zelk::json::Value::Kind::String) texts.push_back(item.text);
-    return texts;
-  } catch (const zelk::lang::Throwable&) {
-    return std::nullopt;  // not JSON: nothing configured there
-  }
-}
-
 }  // namespace
-
-std::filesystem::path sharedConfigFile(const platform::Environment& env) {
-  if (auto configured = resolverSetting(env, "SCALA_CLI_CONFIG", "scala-cli.config")) return *configured;
-  std::filesystem::path home = zelk::lang::SystemProperties::get("user.home", "/");
-  if (zelk::lang::SystemProperties::get("os.name", "").rfind("Mac", 0) == 0)
-    return home / "Library/Application Support/ScalaCli/secrets/config.json";
-  auto xdg = env.find("XDG_DATA_HOME");
-  std::filesystem::path data = xdg != env.end() && !xdg->second.empty() ? std::filesystem::path(xdg->second) : home / ".local/share";
-  return data / "scalacli/secrets/config.json";
-}
 
 std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings) {
   if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !trimmed(it->second).empty()) {
@@ -103,7 +72,8 @@ std::vector<Repository> defaultRepositories(const platform::Environment& env, st
     if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
       return *repositories;
   }
-  if (auto listed = configuredDefaults(env); listed && !listed->empty()) {
+  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
+  if (auto listed = readSharedConfig(sharedConfigFile(env), elsewhere).defaultRepositories; listed && !listed->empty()) {
     if (auto repositories = fromItems(*listed, "the repositories.default entry of " + sharedConfigFile(env).string(),
                                       warnings))
       return *repositories;

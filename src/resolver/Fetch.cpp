@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "resolver/CacheSource.hpp"
+#include "resolver/ivy/RepositoryLayout.hpp"
 
 namespace resolver {
 
@@ -18,8 +19,8 @@ bool keepsToTheCache(CachePolicy policy) {
 // repository, before the policies that download what is missing: a module
 // cached from a later repository is not looked for again in an earlier one,
 // so a warm cache resolves without the network.
-std::vector<maven::ArtifactRef> resolveCachedFirst(FileCache& cache, const std::vector<MavenRepository>& repositories,
-                                                   const std::vector<std::string>& repositoryRoots,
+std::vector<maven::ArtifactRef> resolveCachedFirst(FileCache& cache, const std::vector<Repository>& repositories,
+                                                   const std::vector<maven::RepositoryLayout>& layouts,
                                                    const std::vector<maven::Dependency>& roots,
                                                    const maven::Params& params) {
   const auto& policies = cache.settings().policies;
@@ -30,32 +31,25 @@ std::vector<maven::ArtifactRef> resolveCachedFirst(FileCache& cache, const std::
     FileCache local = cache.withPolicies(cachedOnly);
     CacheSource source(local, repositories);
     try {
-      return maven::resolve(roots, repositoryRoots, source, params);
+      return maven::resolve(roots, layouts, source, params);
     } catch (const maven::ResolutionError&) {
     } catch (const FetchError&) {
     }
   }
   CacheSource source(cache, repositories);
-  return maven::resolve(roots, repositoryRoots, source, params);
+  return maven::resolve(roots, layouts, source, params);
 }
 
 }  // namespace
 
 std::vector<std::filesystem::path> fetchClassPath(FileCache& cache, const std::vector<Repository>& repositories,
                                                   const std::vector<maven::Dependency>& roots) {
-  // Ivy layouts have no resolution of their own here: only Maven ones take part.
-  std::vector<MavenRepository> maven;
-  std::vector<std::string> repositoryRoots;
-  for (const auto& repository : repositories) {
-    if (const auto* m = std::get_if<MavenRepository>(&repository)) {
-      maven.push_back(*m);
-      repositoryRoots.push_back(m->root);
-    }
-  }
+  std::vector<maven::RepositoryLayout> layouts;
+  for (const auto& repository : repositories) layouts.push_back(ivy::layoutOf(repository));
   maven::Params params;
   params.parallelFetches = cache.settings().parallelDownloads;
-  std::vector<maven::ArtifactRef> selected = resolveCachedFirst(cache, maven, repositoryRoots, roots, params);
-  CacheSource source(cache, maven);
+  std::vector<maven::ArtifactRef> selected = resolveCachedFirst(cache, repositories, layouts, roots, params);
+  CacheSource source(cache, repositories);
 
   std::vector<Artifact> artifacts;
   artifacts.reserve(selected.size());

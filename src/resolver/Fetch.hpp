@@ -14,7 +14,7 @@ namespace resolver {
 // artifacts:" and one "<url>: <error>" line per file.
 ZELK_FAILURE_TYPE(FetchArtifactsError, FetchError, "resolver.FetchArtifactsError");
 
-// Resolves `roots` against the Maven repositories among `repositories` (in
+// Resolves `roots` against the Maven and Ivy `repositories` (in
 // their order; what is cached in any of them counts before a download from
 // an earlier one) and downloads every file of the result in parallel. Returns
 // the local files in class-path order; optional files that the repository

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "resolver/CacheSettings.hpp"
+#include "resolver/SharedConfig.hpp"
 #include "zelk/internal/Properties.hpp"
 #include "zelk/lang/Throwable.hpp"
 
@@ -75,10 +76,34 @@ std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
   return mirrors;
 }
 
+Mirror parseMirrorDefinition(const std::string& definition) {
+  Mirror mirror{{}, "", true};
+  std::string rest = definition;
+  if (rest.rfind("maven:", 0) == 0) {
+    rest = rest.substr(6);
+  } else if (rest.rfind("tree:", 0) == 0) {
+    mirror.maven = false;
+    rest = rest.substr(5);
+  }
+  size_t equals = rest.find('=');
+  if (equals != std::string::npos) {
+    mirror.to = withoutTrailingSlash(rest.substr(0, equals));
+    mirror.from = splitSources(rest.substr(equals + 1));
+  }
+  if (mirror.to.empty() || mirror.from.empty())
+    throw zelk::lang::IllegalArgumentException("Invalid mirror definition '" + definition +
+                                               "', expected 'dest=source1;source2;...'");
+  return mirror;
+}
+
 std::vector<Mirror> loadMirrors(const platform::Environment& env) {
   std::vector<Mirror> mirrors;
+  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
+  for (const std::string& definition : readSharedConfig(sharedConfigFile(env), elsewhere).mirrors)
+    mirrors.push_back(parseMirrorDefinition(definition));
   if (auto file = resolverSetting(env, "COURSIER_MIRRORS", "coursier.mirrors")) {
-    mirrors = readMirrorFile(*file);
+    auto more = readMirrorFile(*file);
+    mirrors.insert(mirrors.end(), more.begin(), more.end());
   } else {
     for (const auto& dir : configDirectories(env)) {
       auto more = readMirrorFile(dir / "mirror.properties");

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace resolver {
 
@@ -17,5 +18,8 @@ std::optional<UrlParts> splitUrl(const std::string& url);
 
 // The URL without its user information.
 std::string withoutUserInfo(const std::string& url);
+
+// The text with its %XX escapes decoded; a "%" that starts none stays.
+std::string percentDecode(std::string_view text);
 
 }  // namespace resolver

@@ -86,14 +86,16 @@ TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
   EXPECT_EQ(broken.accepted(), 0);
 }
 
-TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
+TEST_F(FetchTest, FileRepositoriesAreReadInPlace) {
   module("app", dependency("lib"));
   module("lib");
+  tmp.file("ivy/org.fix/lib/1.0/ivy.xml", "<ivy-module><info organisation=\"org.fix\" module=\"lib\" revision=\"1.0\"/></ivy-module>");
+  tmp.file("ivy/org.fix/lib/1.0/lib.jar", "jar of lib");
   IvyRepository ivy;
   ivy.pattern = "file:" + (tmp / "ivy").string() + "/[organisation]/[module]/[revision]/[artifact].[ext]";
   auto classPath = fetch({ivy, MavenRepository{"file:" + (tmp / "repo").string(), std::nullopt}}, "app");
   EXPECT_EQ(classPath, (std::vector<fs::path>{tmp / "repo/org/fix/app/1.0/app-1.0.jar",
-                                              tmp / "repo/org/fix/lib/1.0/lib-1.0.jar"}));
+                                              tmp / "ivy/org.fix/lib/1.0/lib.jar"}));
   EXPECT_FALSE(fs::exists(settings.location));
 }
 

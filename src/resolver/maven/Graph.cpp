@@ -4,7 +4,7 @@
 #include <deque>
 #include <set>
 
-#include "resolver/maven/Artifacts.hpp"
+#include "resolver/ivy/Edges.hpp"
 
 namespace resolver::maven {
 
@@ -35,8 +35,6 @@ std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusi
 
 constexpr int kMaxRounds = 200;
 
-bool onClassPath(const std::string& scope) { return scope.empty() || scope == "compile" || scope == "runtime"; }
-
 // The version that a latest.* constraint picked, as a plain preference: a
 // version text from the metadata is never read as a range or keyword.
 VersionConstraint preferring(const std::string& version) {
@@ -56,7 +54,7 @@ VersionConstraint parseConstraint(const std::string& text, const Module& module,
 
 int Graph::add(Node node) {
   std::string key = node.module.text() + "|" + node.constraint + "|" + node.type + "|" + node.classifier + "|" +
-                    exclusionText(node.exclusions) + "|" + std::to_string(node.overrides);
+                    exclusionText(node.exclusions) + "|" + std::to_string(node.overrides) + "|" + node.configuration;
   auto [it, inserted] = nodeIndex_.emplace(key, static_cast<int>(nodes_.size()));
   if (inserted) nodes_.push_back(std::move(node));
   return it->second;
@@ -68,7 +66,7 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
     Module module{root.groupId, root.artifactId};
     parseConstraint(root.version, module, requester);
     roots_.push_back(
-        add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}}));
+        add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}, ""}));
   }
   // A round settles the versions the reachable nodes ask for, fetches their
   // POMs and takes in the dependencies they declare; the graph is complete
@@ -242,15 +240,15 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
   int childOverrides = overridesFor(node.overrides, project);
   std::string requester = project.module.text() + ":" + project.version;
   std::vector<Node> children;
-  for (ProjectDependency dep : project.dependencies) {
-    if (!onClassPath(dep.scope) || dep.optional || excludes(node.exclusions, dep.module)) continue;
+  for (ProjectDependency& dep : ivy::dependenciesOf(project, node.configuration)) {
+    if (dep.optional || excludes(node.exclusions, dep.module)) continue;
     // Management from above overrides what this POM declares.
     if (const ProjectDependency* managed = overrideOf(node.overrides, dep.key())) {
       if (!managed->version.empty()) dep.version = managed->version;
       dep.exclusions = unite(dep.exclusions, managed->exclusions);
     }
     children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
-                        childOverrides, requester, "", {}});
+                        childOverrides, requester, "", {}, dep.configuration});
   }
   return children;
 }
@@ -265,7 +263,8 @@ std::vector<int> Graph::classPathOrder() const {
     int index = queue.front();
     queue.pop_front();
     const Node& node = nodes_[static_cast<size_t>(index)];
-    std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides);
+    std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides) + "|" +
+                      node.configuration;
     std::vector<const std::vector<Exclusion>*>& earlier = seen[key];
     bool covered = std::any_of(earlier.begin(), earlier.end(), [&](const std::vector<Exclusion>* e) {
       return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(), exclusionLess);
@@ -283,7 +282,7 @@ std::vector<ArtifactRef> Graph::artifacts() const {
   std::map<std::string, size_t> byUrl;
   for (int index : classPathOrder()) {
     const Node& node = nodes_[static_cast<size_t>(index)];
-    for (ArtifactRef& a : artifactsOf(projectOf(node.module), node.type, node.classifier)) {
+    for (ArtifactRef& a : ivy::filesOf(projectOf(node.module), node.configuration, node.type, node.classifier)) {
       auto [it, inserted] = byUrl.emplace(a.url(), out.size());
       if (inserted) out.push_back(std::move(a));
       else out[it->second].optional = out[it->second].optional && a.optional;

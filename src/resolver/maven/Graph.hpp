@@ -43,6 +43,7 @@ class Graph {
     std::string requester;              // the project that first asked for it
     std::string expandedAt;             // the version its children were taken from
     std::vector<int> children;
+    std::string configuration;  // what it asks of its module (empty: a class path's)
   };
 
   int add(Node node);

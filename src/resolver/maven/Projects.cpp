@@ -4,6 +4,7 @@
 #include <set>
 
 #include "resolver/FetchError.hpp"
+#include "resolver/ivy/IvyProject.hpp"
 #include "resolver/maven/Text.hpp"
 
 namespace resolver::maven {
@@ -81,7 +82,7 @@ bool isImport(const ProjectDependency& d) { return d.scope == "import" && d.type
 
 }  // namespace
 
-Projects::Projects(std::vector<std::string> repositories, Source& source, Settings settings)
+Projects::Projects(std::vector<RepositoryLayout> repositories, Source& source, Settings settings)
     : repositories_(std::move(repositories)), source_(source), settings_(std::move(settings)) {
   const PropertyMap& sys = settings_.systemProperties;
   auto get = [&](const char* name) {
@@ -144,10 +145,25 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
   return f;
 }
 
+std::optional<Projects::Fetched> Projects::fetchFromIvy(const RepositoryLayout& repository, const Module& module,
+                                                        const std::string& version, std::vector<std::string>& failures) {
+  auto fetchText = [&](const std::string& root, const std::string& path, bool changing) {
+    return this->fetchText(root, path, changing, failures);
+  };
+  std::shared_ptr<const ivy::IvyModule> found = ivy::findIvyModule(repository, module, version, fetchText);
+  if (!found) return std::nullopt;
+  Fetched f;
+  f.repositoryRoot = repository.root;
+  f.url = found->descriptorUrl;
+  f.ivy = std::move(found);
+  return f;
+}
+
 Projects::Outcome Projects::fetchUncached(const Module& module, const std::string& version) {
   Outcome outcome;
-  for (const std::string& repository : repositories_) {
-    std::optional<Fetched> f = fetchFrom(repository, module, version, outcome.failures);
+  for (const RepositoryLayout& repository : repositories_) {
+    std::optional<Fetched> f = repository.ivy ? fetchFromIvy(repository, module, version, outcome.failures)
+                                              : fetchFrom(repository.root, module, version, outcome.failures);
     if (f) {
       outcome.fetched = std::make_shared<const Fetched>(std::move(*f));
       outcome.failures.clear();
@@ -198,6 +214,10 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   }
   const Outcome& outcome = fetch(module, version);
   if (!outcome.fetched) throw ResolutionError("Error downloading " + self + joinedLines(outcome.failures));
+  if (outcome.fetched->ivy) {
+    std::lock_guard lock(mutex_);
+    return projects_.emplace(self, ivy::ivyProject(module, version, outcome.fetched->ivy)).first->second;
+  }
 
   // The POM and its parents, the POM first.
   std::vector<std::shared_ptr<const Fetched>> chain{outcome.fetched};
@@ -388,14 +408,42 @@ std::vector<std::string> Projects::candidates(const Metadata& metadata, const Ve
   return out;
 }
 
+std::optional<Metadata> Projects::versionsFromListing(const std::string& repository, const std::string& path,
+                                                     std::vector<std::string>& failures) {
+  std::optional<std::vector<std::string>> entries;
+  try {
+    entries = source_.listing(repository, path);
+  } catch (const FetchError& e) {
+    failures.push_back(e.message().value_or(repository + "/" + path));
+  }
+  // A listing that shows the metadata file is no stand-in for it.
+  if (!entries || std::find(entries->begin(), entries->end(), "maven-metadata.xml") != entries->end())
+    return std::nullopt;
+  Metadata metadata;
+  for (const std::string& entry : *entries)
+    if (entry.size() > 1 && entry.back() == '/') metadata.versions.push_back(entry.substr(0, entry.size() - 1));
+  return metadata;
+}
+
 std::string Projects::pickVersion(const Module& module, const VersionConstraint& constraint) {
   std::vector<std::string> failures;
-  for (const std::string& repository : repositories_) {
+  for (const RepositoryLayout& layout : repositories_) {
+    const std::string& repository = layout.root;
+    if (layout.ivy) {
+      failures.push_back("versions of Ivy modules are not listed: " + layout.ivy->pattern);
+      continue;
+    }
     std::string path = moduleDirectory(module) + "/maven-metadata.xml";
-    std::optional<std::string> text = fetchText(repository, path, true, failures);
-    if (!text) continue;
-    Metadata metadata = parseMetadata(*text, repository + "/" + path);
-    for (const std::string& candidate : candidates(metadata, constraint))
+    std::optional<Metadata> metadata;
+    if (std::optional<std::string> text = fetchText(repository, path, true, failures)) {
+      metadata = parseMetadata(*text, repository + "/" + path);
+    } else {
+      // Without metadata, the versions are the sub-folders the repository lists.
+      path = moduleDirectory(module) + "/";
+      metadata = versionsFromListing(repository, path, failures);
+    }
+    if (!metadata) continue;
+    for (const std::string& candidate : candidates(*metadata, constraint))
       if (fetch(module, candidate).fetched) return candidate;
     failures.push_back("No version available in " +
                        (constraint.latest ? constraint.text : constraint.interval.text()) + " (" + repository + "/" +

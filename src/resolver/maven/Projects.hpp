@@ -24,7 +24,7 @@ class Projects {
     std::optional<std::string> jdkVersion;
   };
 
-  Projects(std::vector<std::string> repositories, Source& source, Settings settings);
+  Projects(std::vector<RepositoryLayout> repositories, Source& source, Settings settings);
 
   // The project of `module` at exactly `version`; ResolutionError when no
   // repository has it or it cannot be built.
@@ -40,6 +40,7 @@ class Projects {
     Pom pom;
     std::vector<Metadata::SnapshotVersion> snapshotVersions;
     std::string snapshotFileVersion;
+    std::shared_ptr<const ivy::IvyModule> ivy;  // for a module of an Ivy repository, instead of the POM
   };
   struct Outcome {
     std::shared_ptr<const Fetched> fetched;  // empty when missing everywhere
@@ -48,15 +49,21 @@ class Projects {
 
   const Outcome& fetch(const Module& module, const std::string& version);
   Outcome fetchUncached(const Module& module, const std::string& version);
+  std::optional<Fetched> fetchFromIvy(const RepositoryLayout& repository, const Module& module, const std::string& version,
+                                      std::vector<std::string>& failures);
   std::optional<Fetched> fetchFrom(const std::string& repository, const Module& module, const std::string& version,
                                    std::vector<std::string>& failures);
   std::optional<std::string> fetchText(const std::string& repository, const std::string& path, bool changing,
                                        std::vector<std::string>& failures);
   std::shared_ptr<const Project> build(const Module& module, const std::string& version,
                                        std::vector<std::string>& importChain);
+  // The versions of a module that the repository's listing of its folder
+  // `path` shows, when it has a listing that is not a metadata file's.
+  std::optional<Metadata> versionsFromListing(const std::string& repository, const std::string& path,
+                                              std::vector<std::string>& failures);
   std::vector<std::string> candidates(const Metadata& metadata, const VersionConstraint& constraint) const;
 
-  std::vector<std::string> repositories_;
+  std::vector<RepositoryLayout> repositories_;
   Source& source_;
   Settings settings_;
   ActivationContext activation_;

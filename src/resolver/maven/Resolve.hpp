@@ -59,5 +59,9 @@ ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.Resolu
 // lists it.
 std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<std::string>& repositoryRoots,
                                  Source& source, const Params& params = {});
+// The same over Maven and Ivy repositories: a module is looked for in each in
+// turn, and Maven and Ivy modules meet in one graph.
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<RepositoryLayout>& repositories,
+                                 Source& source, const Params& params = {});
 
 }  // namespace resolver::maven

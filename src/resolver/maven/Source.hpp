@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "resolver/ivy/Layout.hpp"
 
 namespace resolver::maven {
 
@@ -17,6 +20,22 @@ class Source {
   // that may change over time (metadata, snapshots).
   virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                                bool changing) = 0;
+
+  // What the repository's directory listing of `path` (such as "org/x/a/")
+  // shows: the names of its entries, a sub-directory's with a "/" at the end.
+  // Absent when the repository has no such listing; other failures raise
+  // resolver::FetchError.
+  virtual std::optional<std::vector<std::string>> listing(const std::string& /*repositoryRoot*/,
+                                                          const std::string& /*path*/) {
+    return std::nullopt;
+  }
+};
+
+// Where a repository keeps its modules: Maven's layout under `root`, or the
+// patterns of `ivy`, whose folder is `root`.
+struct RepositoryLayout {
+  std::string root;
+  std::optional<ivy::IvyLayout> ivy;
 };
 
 // A file that resolution selected, to be downloaded by the cache.

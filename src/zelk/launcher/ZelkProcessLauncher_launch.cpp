@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/Files.hpp"
+#include "platform/ForegroundChildSignals.hpp"
 #include "zelk/api/FileErrors.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/api/PathRef.hpp"
@@ -194,8 +195,6 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
                                             const std::vector<std::string>& repositories) {
   Path outDir = api::Paths::resolve(workDir, internal::OutputDirectoryLayout::outDir(outMode, workDir, env));
   Path runFolder = outDir / "zelk-no-daemon" / runId();
-  prepareZelkRunFolder(runFolder);
-
   Path secretsFile = runFolder / kSecretPropertiesFile;
   UserPropertyOptions userProperties = UserPropertyOptions::current(secretsFile);
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
@@ -206,6 +205,10 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
   command = concat(std::move(command), args);
   std::optional<Path> javaHome = configuredJavaHome(env, workDir, repositories);
 
+  // From the run folder's creation to its removal, a signal that ends the
+  // engine leaves the launcher in place to remove it (and the secrets in it).
+  platform::ForegroundChildSignals signals;
+  prepareZelkRunFolder(runFolder);
   std::optional<platform::Process> child;
   try {
     if (!userProperties.secretArgumentFile.empty())
@@ -221,7 +224,7 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
   }
   int code;
   try {
-    code = child->waitFor();
+    code = signals.waitFor(*child);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(runFolder, ignored);

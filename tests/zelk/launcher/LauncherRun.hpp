@@ -126,10 +126,14 @@ class Workspace {
   // standard input; fails the test when it runs longer than two minutes.
   ZelkRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {},
               const std::string& stdinText = "", std::optional<fs::path> cwd = std::nullopt) const {
+    return runSpec(launcherSpec(args, extraEnv, cwd), stdinText);
+  }
+
+  // Runs a process as `run` does, from a spec that `launcherSpec` gave.
+  ZelkRun runSpec(platform::ProcessSpec processSpec, const std::string& stdinText) const {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;
-    platform::ProcessSpec processSpec = launcherSpec(args, extraEnv, cwd);
     processSpec.input = platform::Redirect::readFrom(io / "stdin");
     processSpec.output = platform::Redirect::writeTo(io / "stdout");
     processSpec.error = platform::Redirect::writeTo(io / "stderr");
