@@ -9,6 +9,7 @@
 #include "resolver/CachePath.hpp"
 #include "resolver/SharedConfig.hpp"
 #include "zelk/lang/SystemProperties.hpp"
+#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -22,8 +23,13 @@ std::optional<std::string> variable(const platform::Environment& env, const std:
   return it->second;
 }
 
+// A relative folder is resolved against the current directory; the empty
+// text names the current directory itself.
 std::filesystem::path absoluteNormal(const std::filesystem::path& p) {
-  return std::filesystem::absolute(p).lexically_normal();
+  std::filesystem::path absolute = p.is_absolute() ? p : std::filesystem::path(platform::currentDirectory()) / p;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 bool onMacOs() { return SystemProperties::get("os.name", "").rfind("Mac", 0) == 0; }
@@ -139,6 +145,23 @@ std::filesystem::path archiveCacheLocation(const platform::Environment& env) {
   if (onMacOs()) return home() / "Library/Caches/Coursier/arc";
   auto xdg = variable(env, "XDG_CACHE_HOME");
   return absoluteNormal((xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".cache") / "coursier" / "arc");
+}
+
+std::string folderSetting(const platform::Environment& env, const std::string& name, const std::string& property) {
+  if (env.contains(name)) return name;
+  if (SystemProperties::get(property)) return "the property " + property;
+  if (onMacOs()) return "the home folder";
+  auto xdg = variable(env, "XDG_CACHE_HOME");
+  return xdg && !xdg->empty() ? "XDG_CACHE_HOME" : "the home folder";
+}
+
+void ensureCacheFolder(const std::filesystem::path& folder, const std::string& setting) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && !std::filesystem::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec)
+    throw zelk::lang::IOException("The resolver cache " + folder.string() + " (from " + setting +
+                                  ") cannot be used: " + ec.message());
 }
 
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env) {

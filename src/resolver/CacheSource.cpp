@@ -22,8 +22,9 @@ CacheSource::CacheSource(FileCache& cache, const std::vector<Repository>& reposi
 
 Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   auto it = settings_.find(ref.repositoryRoot);
-  if (it == settings_.end()) return Artifact{ref.url(), ref.changing, std::nullopt, true, true};
-  return Artifact{ref.url(), ref.changing, it->second.authentication, it->second.withChecksums, true};
+  if (it == settings_.end()) return Artifact{ref.url(), ref.changing, std::nullopt, true, true, ref.repositoryRoot};
+  const Settings& settings = it->second;
+  return Artifact{ref.url(), ref.changing, settings.authentication, settings.withChecksums, true, ref.repositoryRoot};
 }
 
 namespace {
@@ -68,7 +69,7 @@ std::optional<std::string> CacheSource::fetchText(const std::string& repositoryR
 std::optional<std::string> CacheSource::read(const Artifact& file) {
   FileResult result = cache_.file(file);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {
-    if (error->notFound()) return std::nullopt;
+    if (error->notFound() && !error->cacheOnly) return std::nullopt;
     throw FetchError(error->message);
   }
   std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);

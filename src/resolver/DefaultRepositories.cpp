@@ -1,6 +1,6 @@
 #include "resolver/DefaultRepositories.hpp"
 
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
 #include "zelk/lang/Throwable.hpp"
@@ -21,14 +21,24 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The items of a repository list: split at runs of blanks when it has any,
+// else at "|"; empty items are dropped.
 std::vector<std::string> items(const std::string& value) {
-  static const std::regex separator("\\s+");
-  static const std::regex bar("\\|");
-  bool spaced = value.find_first_of(" \t\r\n\f\v") != std::string::npos;
+  bool spaced = std::any_of(value.begin(), value.end(), isBlank);
+  auto separates = [spaced](char c) { return spaced ? isBlank(c) : c == '|'; };
   std::vector<std::string> result;
-  const std::regex& split = spaced ? separator : bar;
-  for (std::sregex_token_iterator it(value.begin(), value.end(), split, -1), end; it != end; ++it)
-    if (!it->str().empty()) result.push_back(it->str());
+  std::string item;
+  for (char c : value) {
+    if (!separates(c)) {
+      item += c;
+      continue;
+    }
+    if (!item.empty()) result.push_back(std::move(item));
+    item.clear();
+  }
+  if (!item.empty()) result.push_back(std::move(item));
   return result;
 }
 

@@ -22,6 +22,8 @@ struct Artifact {
   // Its absence is remembered (".NAME.error"): for good, or for the time to
   // live of a changing file. For files of a module whose metadata was found.
   bool rememberAbsence = false;
+  std::string repository{};  // the root URL of the repository it comes from, when known
+  bool isChecksum = false;   // the checksum file of another: its absence is no failure
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary
@@ -30,6 +32,8 @@ struct ArtifactError {
   enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected };
   Kind kind;
   std::string message;  // names the URL
+  // Only the cache was looked at: the repository may have the file after all.
+  bool cacheOnly = false;
   bool notFound() const { return kind == Kind::NotFound; }
 };
 

@@ -4,9 +4,9 @@
 
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 
+#include "zelk/lang/Once.hpp"
 #include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
@@ -95,8 +95,8 @@ std::filesystem::path mavenSettingsFile(const platform::Environment& env) {
 }
 
 void setupProxy(const platform::Environment& env) {
-  static std::once_flag once;
-  std::call_once(once, [&] {
+  static zelk::lang::Once once;
+  once.run([&] {
     std::map<std::string, std::string> properties;
     if (std::ifstream in(mavenSettingsFile(env), std::ios::binary); in) {
       std::stringstream text;

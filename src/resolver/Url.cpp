@@ -33,12 +33,15 @@ std::optional<UrlParts> splitUrl(const std::string& url) {
     parts.userInfo = authority.substr(0, at);
     authority = authority.substr(at + 1);
   }
+  size_t hostEnd = authority.size();
   if (!authority.empty() && authority.front() == '[') {
     size_t close = authority.find(']');
-    parts.host = lower(authority.substr(0, close == std::string::npos ? authority.size() : close + 1));
+    if (close != std::string::npos) hostEnd = close + 1;
   } else {
-    parts.host = lower(authority.substr(0, authority.find(':')));
+    hostEnd = std::min(authority.find(':'), authority.size());
   }
+  parts.host = lower(authority.substr(0, hostEnd));
+  if (hostEnd < authority.size() && authority[hostEnd] == ':') parts.port = authority.substr(hostEnd + 1);
   parts.rest = url.substr(authorityEnd);
   return parts;
 }

@@ -11,6 +11,7 @@ struct UrlParts {
   std::string scheme;    // lower-cased
   std::string userInfo;  // before "@", empty when absent
   std::string host;      // lower-cased, without the port
+  std::string port;      // after the host's ":", empty when absent
   std::string rest;      // from the first "/" after the authority (may be empty)
 };
 

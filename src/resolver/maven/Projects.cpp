@@ -5,6 +5,7 @@
 
 #include "resolver/FetchError.hpp"
 #include "resolver/ivy/IvyProject.hpp"
+#include "resolver/ivy/Revisions.hpp"
 #include "resolver/maven/Text.hpp"
 
 namespace resolver::maven {
@@ -312,6 +313,16 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
       ProjectDependency dep = interpolated(d, interp);
       (isImport(dep) ? imports : own).push_back(std::move(dep));
     }
+    // A BOM imported among the dependencies counts as one imported here.
+    auto importsAmong = [&](const std::vector<PomDependency>& declared) {
+      for (const PomDependency& d : declared) {
+        if (d.scope != "import" && d.scope.find('$') == std::string::npos) continue;  // most: no need to expand
+        if (ProjectDependency dep = interpolated(d, interp); isImport(dep) && !dep.version.empty())
+          imports.push_back(std::move(dep));
+      }
+    };
+    importsAmong(chain[i]->pom.dependencies);
+    for (const PomProfile* profile : activeProfiles[i]) importsAmong(profile->dependencies);
     addMissing(project->dependencyManagement, managedKeys, own);
     for (const ProjectDependency& bom : imports) {
       std::string name = coordinates(bom.module, bom.version);
@@ -425,17 +436,36 @@ std::optional<Metadata> Projects::versionsFromListing(const std::string& reposit
   return metadata;
 }
 
+std::optional<Metadata> Projects::revisionsOfIvyModule(const RepositoryLayout& repository, const Module& module,
+                                                       std::string& path, std::vector<std::string>& failures) {
+  std::optional<ivy::RevisionListing> where = ivy::revisionListing(repository, module);
+  if (!where) {
+    failures.push_back("the Ivy pattern " + repository.ivy->metadataPattern + " keeps no folder of revisions");
+    return std::nullopt;
+  }
+  path = where->path;
+  std::optional<std::vector<std::string>> entries;
+  try {
+    entries = source_.listing(repository.root, path);
+    if (!entries) failures.push_back("not found: " + repository.root + "/" + path);
+  } catch (const FetchError& e) {
+    failures.push_back(e.message().value_or(repository.root + "/" + path));
+  }
+  if (!entries) return std::nullopt;
+  Metadata metadata;
+  metadata.versions = ivy::listedRevisions(*where, *entries);
+  return metadata;
+}
+
 std::string Projects::pickVersion(const Module& module, const VersionConstraint& constraint) {
   std::vector<std::string> failures;
   for (const RepositoryLayout& layout : repositories_) {
     const std::string& repository = layout.root;
-    if (layout.ivy) {
-      failures.push_back("versions of Ivy modules are not listed: " + layout.ivy->pattern);
-      continue;
-    }
     std::string path = moduleDirectory(module) + "/maven-metadata.xml";
     std::optional<Metadata> metadata;
-    if (std::optional<std::string> text = fetchText(repository, path, true, failures)) {
+    if (layout.ivy) {
+      metadata = revisionsOfIvyModule(layout, module, path, failures);
+    } else if (std::optional<std::string> text = fetchText(repository, path, true, failures)) {
       metadata = parseMetadata(*text, repository + "/" + path);
     } else {
       // Without metadata, the versions are the sub-folders the repository lists.

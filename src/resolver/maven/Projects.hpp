@@ -61,6 +61,10 @@ class Projects {
   // `path` shows, when it has a listing that is not a metadata file's.
   std::optional<Metadata> versionsFromListing(const std::string& repository, const std::string& path,
                                               std::vector<std::string>& failures);
+  // The revisions of an Ivy module that its repository lists; `path` becomes
+  // that listing's.
+  std::optional<Metadata> revisionsOfIvyModule(const RepositoryLayout& repository, const Module& module,
+                                               std::string& path, std::vector<std::string>& failures);
   std::vector<std::string> candidates(const Metadata& metadata, const VersionConstraint& constraint) const;
 
   std::vector<RepositoryLayout> repositories_;

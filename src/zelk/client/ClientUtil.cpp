@@ -32,10 +32,7 @@ std::string_view trimmed(std::string_view line) {
 }  // namespace
 
 std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
-  std::map<std::string, std::string> selected;
-  for (auto& [name, value] : lang::SystemProperties::all())
-    if (!inStandardGroup(name)) selected.emplace(name, value);
-  return selected;
+  return lang::SystemProperties::matching([](const std::string& name) { return !inStandardGroup(name); });
 }
 
 std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::path& file, const Env& env) {

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
+
+#include "zelk/lang/Once.hpp"
 
 namespace zelk::lang {
 
@@ -43,12 +44,12 @@ class DynamicValue {
     return bindings[this];
   }
   const T& initialValue() const {
-    std::call_once(once_, [this] { initialValue_ = initial_(); });
+    once_.run([this] { initialValue_ = initial_(); });
     return initialValue_;
   }
 
   std::function<T()> initial_;
-  mutable std::once_flag once_;
+  mutable Once once_;  // a failure of initial_ is raised again by every read
   mutable T initialValue_{};
 };
 

@@ -8,22 +8,33 @@ namespace zelk::lang {
 
 namespace {
 
+// The user's name asks the password database, which few runs need: it is
+// looked up when first read (unless set before).
+constexpr const char* kUserName = "user.name";
+
 struct Table {
   std::mutex mutex;
   std::map<std::string, std::string> entries;
+  bool userNameSettled = false;
 
   Table() {
     entries = {
         {"os.name", platform::osName()},
         {"os.arch", platform::osArch()},
         {"user.home", platform::userHome()},
-        {"user.name", platform::userName()},
         {"user.dir", platform::currentDirectory()},
         {"java.io.tmpdir", platform::tempDirectory()},
         {"file.separator", "/"},
         {"path.separator", ":"},
         {"line.separator", "\n"},
     };
+  }
+
+  // Call with the mutex held.
+  void settleUserName() {
+    if (userNameSettled) return;
+    entries[kUserName] = platform::userName();
+    userNameSettled = true;
   }
 };
 
@@ -37,6 +48,7 @@ Table& table() {
 std::optional<std::string> SystemProperties::get(const std::string& name) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  if (name == kUserName) t.settleUserName();
   auto it = t.entries.find(name);
   if (it == t.entries.end()) return std::nullopt;
   return it->second;
@@ -49,19 +61,32 @@ std::string SystemProperties::get(const std::string& name, const std::string& fa
 void SystemProperties::set(const std::string& name, const std::string& value) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  if (name == kUserName) t.userNameSettled = true;
   t.entries[name] = value;
 }
 
 void SystemProperties::remove(const std::string& name) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  if (name == kUserName) t.userNameSettled = true;
   t.entries.erase(name);
 }
 
 std::map<std::string, std::string> SystemProperties::all() {
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  t.settleUserName();
   return t.entries;
+}
+
+std::map<std::string, std::string> SystemProperties::matching(const std::function<bool(const std::string&)>& keep) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  if (keep(kUserName)) t.settleUserName();
+  std::map<std::string, std::string> kept;
+  for (const auto& [name, value] : t.entries)
+    if (keep(name)) kept.emplace(name, value);
+  return kept;
 }
 
 }  // namespace zelk::lang

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ class SystemProperties {
   static void set(const std::string& name, const std::string& value);
   static void remove(const std::string& name);
   static std::map<std::string, std::string> all();  // a snapshot
+  // A snapshot of the entries whose names `keep` accepts.
+  static std::map<std::string, std::string> matching(const std::function<bool(const std::string&)>& keep);
 };
 
 }  // namespace zelk::lang

@@ -1,6 +1,7 @@
 #include "zelk/lang/Throwable.hpp"
 
 #include <new>
+#include <vector>
 
 namespace zelk::lang {
 
@@ -41,6 +42,33 @@ Failure Failure::of(std::exception_ptr thrown) {
   } catch (...) {
     return make(ForeignException());
   }
+}
+
+Throwable::~Throwable() {
+  // The causes released while the outermost destructor runs are queued there
+  // and released by its loop, one at a time.
+  thread_local std::vector<Failure>* releasing = nullptr;
+  if (!cause_) return;
+  if (releasing) {
+    try {
+      releasing->push_back(std::move(cause_));
+    } catch (...) {
+      // No memory to queue it: this cause goes the recursive way.
+    }
+    return;
+  }
+  std::vector<Failure> queue;
+  try {
+    queue.push_back(std::move(cause_));
+  } catch (...) {
+    return;
+  }
+  releasing = &queue;
+  while (!queue.empty()) {
+    Failure next = std::move(queue.back());
+    queue.pop_back();
+  }
+  releasing = nullptr;
 }
 
 std::string Throwable::toString() const {

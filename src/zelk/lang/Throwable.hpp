@@ -44,6 +44,13 @@ class Throwable : public std::exception {
  public:
   explicit Throwable(std::optional<std::string> message = std::nullopt, Failure cause = {})
       : Throwable("java.lang.Throwable", std::move(message), std::move(cause)) {}
+  Throwable(const Throwable&) = default;
+  Throwable(Throwable&&) = default;
+  Throwable& operator=(const Throwable&) = default;
+  Throwable& operator=(Throwable&&) = default;
+  // Releases the chain of causes link by link, so that a chain of any length
+  // (a daemon may send one) ends without deep recursion.
+  ~Throwable() override;
 
   const std::string& typeName() const { return typeName_; }
   const std::optional<std::string>& message() const { return message_; }

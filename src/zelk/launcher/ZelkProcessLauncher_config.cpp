@@ -14,7 +14,8 @@ std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& 
                                                              const std::filesystem::path& workDir) {
   std::filesystem::path keyFile = workDir / ("." + key);
   std::filesystem::path configFile = workDir / ".config" / key;
-  std::map<std::string, std::string> env = internal::Util::envForInterpolation(workDir);
+  std::shared_ptr<const std::map<std::string, std::string>> interpolation = internal::Util::envForInterpolation(workDir);
+  const std::map<std::string, std::string>& env = *interpolation;
 
   if (internal::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, env);
   if (internal::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, env);

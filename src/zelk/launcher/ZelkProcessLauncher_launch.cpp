@@ -130,8 +130,9 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
                                                                    const Path& workDir,
                                                                    const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(env, workDir, repositories)};
-  for (const auto& [name, value] : lang::SystemProperties::all())
-    if (name.starts_with("ZELK_")) command.push_back("-D" + name + "=" + value);
+  for (const auto& [name, value] :
+       lang::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
+    command.push_back("-D" + name + "=" + value);
   if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
   command.insert(command.end(),
                  {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});

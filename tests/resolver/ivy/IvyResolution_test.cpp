@@ -151,7 +151,7 @@ TEST_F(IvyResolution, FailuresNameTheIvyFiles) {
       {"org.i:none:1.0",
        {"Error downloading org.i:none:1.0", "not found: " + ivy.root() + "/org.i/none/1.0/ivys/ivy.xml",
         "not found: " + maven.root() + "/org/i/none/1.0/none-1.0.pom"}},
-      {"org.i:needsrange:1.0", {"versions of Ivy modules are not listed: " + ivy.pattern()}},
+      {"org.i:needsrange:1.0", {"Error downloading org.i:lib:[1.0,2.0)", "not found: " + ivy.root() + "/org.i/lib/"}},
       {"org.i:escapes:1.0", {"Invalid name '..' in org.i:..:1.0"}},
   };
   for (const Case& c : cases) {
