@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/lang/Once.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 
 namespace resolver {
@@ -14,10 +15,7 @@ namespace resolver {
 namespace {
 
 std::string trimmedChild(const pugi::xml_node& node, const char* name) {
-  std::string text = node.child_value(name);
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  return std::string(zelk::toolbox::trimXmlSpace(node.child_value(name)));
 }
 
 // The host and port of a proxy address, when it names a host.

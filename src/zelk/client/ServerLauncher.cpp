@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Numbers.hpp"
 #include "zelk/client/lock/PidLock.hpp"
 
 namespace fs = std::filesystem;
@@ -27,8 +28,8 @@ std::string readWhole(const fs::path& file) {
 // breaks make it invalid.
 std::int64_t readNumber(const fs::path& file, std::int64_t min, std::int64_t max) {
   std::string text = readWhole(file);
-  auto value = lock::parseDecimalInt64(text);
-  if (!value || *value < min || *value > max) throw lang::NumberFormatException("For input string: \"" + text + "\"");
+  auto value = toolbox::parseInteger(text, min, max);
+  if (!value) throw lang::NumberFormatException("For input string: \"" + text + "\"");
   return *value;
 }
 
