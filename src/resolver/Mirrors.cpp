@@ -7,6 +7,7 @@
 
 #include "base/lang/Properties.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/SharedConfig.hpp"
 
@@ -31,11 +32,9 @@ std::vector<std::string> splitSources(const std::string& text) {
 }
 
 std::vector<Mirror> readMirrorFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseMirrors(text.str());
+  std::optional<std::string> text = zelk::toolbox::readWholeFile(file);
+  if (!text) return {};
+  return parseMirrors(*text);
 }
 
 // The root a mirror gives `root`, when it applies.

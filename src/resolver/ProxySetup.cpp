@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/lang/Once.hpp"
+#include "base/toolbox/Files.hpp"
 #include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 
@@ -96,11 +97,7 @@ void setupProxy(const platform::Environment& env) {
   static zelk::lang::Once once;
   once.run([&] {
     std::map<std::string, std::string> properties;
-    if (std::ifstream in(mavenSettingsFile(env), std::ios::binary); in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      properties = proxyProperties(text.str());
-    }
+    if (auto text = zelk::toolbox::readWholeFile(mavenSettingsFile(env))) properties = proxyProperties(*text);
     std::ostringstream elsewhere;  // the file's other entries are checked where they are used
     if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env), elsewhere).httpProxy : std::nullopt)
       properties = proxyProperties(*proxy, std::cerr);

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "base/toolbox/Numbers.hpp"
 #include "base/toolbox/Text.hpp"
 #include "platform/FileLock.hpp"
@@ -70,15 +69,6 @@ void createParentFolders(const fs::path& path) {
   }
 }
 
-std::optional<std::string> readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 // PID locks are made for file systems that may have no record locks, so the
 // guard is a help, not a need: where it cannot be taken, the lock is taken
 // without it.
@@ -108,7 +98,7 @@ std::string PidLock::createLockContent() const { return std::to_string(pid_) + "
 std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
   std::error_code error;
   if (!fs::exists(lockPath_, error)) return std::nullopt;
-  std::optional<std::string> text = readText(lockPath_);
+  std::optional<std::string> text = toolbox::readWholeFile(lockPath_);
   if (!text) return std::nullopt;
   std::vector<std::string_view> pieces = toolbox::splitDroppingTrailingEmpties(toolbox::trimControlAndSpace(*text), ':');
   if (pieces.size() < 2) return std::nullopt;
@@ -165,7 +155,7 @@ std::string PidLock::toString() const {
 void PidLock::deleteIfOwned(const fs::path& path, const std::string& content) {
   std::error_code error;
   if (!fs::exists(path, error)) return;
-  std::optional<std::string> text = readText(path);
+  std::optional<std::string> text = toolbox::readWholeFile(path);
   if (!text || toolbox::trimControlAndSpace(*text) != content) return;
   fs::remove(path, error);
 }
