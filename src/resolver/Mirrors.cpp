@@ -1,13 +1,13 @@
 #include "resolver/Mirrors.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "base/lang/Properties.hpp"
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Files.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/SharedConfig.hpp"
 
@@ -21,13 +21,8 @@ std::string withoutTrailingSlash(std::string url) {
 }
 
 std::vector<std::string> splitSources(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ';');) {
-    size_t first = item.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    out.push_back(withoutTrailingSlash(item.substr(first, item.find_last_not_of(" \t") - first + 1)));
-  }
+  std::vector<std::string> out = zelk::toolbox::splitTrimmedDroppingEmpties(text, ';', zelk::toolbox::trimSpaceAndTab);
+  for (std::string& item : out) item = withoutTrailingSlash(item);
   return out;
 }
 
