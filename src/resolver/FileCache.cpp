@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/toolbox/Files.hpp"
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
@@ -57,13 +58,6 @@ std::optional<std::time_t> modified(const fs::path& file) {
   auto systemTime = std::chrono::system_clock::now() +
                     std::chrono::duration_cast<std::chrono::system_clock::duration>(time - fs::file_time_type::clock::now());
   return std::chrono::system_clock::to_time_t(systemTime);
-}
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The root of the repository of `artifact`, else the folder of its URL.
@@ -221,7 +215,7 @@ struct FileCache::Download {
     FileResult sumFile = cache.file(sum);
     if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
     const fs::path& path = std::get<fs::path>(sumFile);
-    auto digest = parseChecksum(readAll(path));
+    auto digest = parseChecksum(zelk::toolbox::readWholeFile(path).value_or(""));
     return std::pair(digest.value_or("(none)"), path.string());
   }
 

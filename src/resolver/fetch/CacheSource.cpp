@@ -1,9 +1,8 @@
 #include "resolver/fetch/CacheSource.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "base/toolbox/Files.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/DirectoryListing.hpp"
 #include "resolver/FetchError.hpp"
@@ -72,11 +71,9 @@ std::optional<std::string> CacheSource::read(const Artifact& file) {
     if (error->notFound() && !error->cacheOnly) return std::nullopt;
     throw FetchError(error->message);
   }
-  std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);
-  if (!in) throw FetchError("cannot read " + std::get<std::filesystem::path>(result).string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::optional<std::string> text = zelk::toolbox::readWholeFile(std::get<std::filesystem::path>(result));
+  if (!text) throw FetchError("cannot read " + std::get<std::filesystem::path>(result).string());
+  return text;
 }
 
 }  // namespace resolver

@@ -1,9 +1,8 @@
 #include "zelk/client/ServerLauncher.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
+#include "base/toolbox/Numbers.hpp"
 #include "zelk/client/lock/PidLock.hpp"
 
 namespace fs = std::filesystem;
@@ -21,20 +20,17 @@ using StartServer = ServerLauncher::StartServer;
 using ServerDiedHandler = ServerLauncher::ServerDiedHandler;
 
 std::string readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw lang::NoSuchFileException(file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw lang::IOException(file.string() + " (cannot be read)");
-  return text.str();
+  std::optional<std::string> text = toolbox::readWholeFile(file);
+  if (!text) throw lang::NoSuchFileException(file.string());
+  return *text;
 }
 
 // The whole file as a decimal number within [min, max]; blanks and line
 // breaks make it invalid.
 std::int64_t readNumber(const fs::path& file, std::int64_t min, std::int64_t max) {
   std::string text = readWhole(file);
-  auto value = lock::parseDecimalInt64(text);
-  if (!value || *value < min || *value > max) throw lang::NumberFormatException("For input string: \"" + text + "\"");
+  auto value = toolbox::parseInteger(text, min, max);
+  if (!value) throw lang::NumberFormatException("For input string: \"" + text + "\"");
   return *value;
 }
 

@@ -1,5 +1,5 @@
-#include <charconv>
-
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JavaHomeDir.hpp"
 #include "zelk/api/internal/ParseArgs.hpp"
@@ -29,28 +29,6 @@ std::string jvmId(const fs::path& workspace) {
   return *fallback;
 }
 
-// The parts between separators, without the empty ones at the end.
-std::vector<std::string> partsOf(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  while (!parts.empty() && parts.back().empty()) parts.pop_back();
-  return parts;
-}
-
-std::optional<int32_t> parseInt32(std::string text) {
-  if (text.starts_with("+") && text.size() > 1 && text[1] != '-') text.erase(0, 1);
-  int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::vector<std::string> shellArgsOf(const ZelkProcessLauncher::Env& env, const std::string& name) {
   auto it = env.find(name);
   return api::internal::ParseArgs::parseShellArgs(it == env.end() ? "" : it->second);
@@ -63,11 +41,11 @@ bool isWin() { return platform::SystemProperties::get("os.name", "").starts_with
 
 std::optional<int32_t> jvmMajorOf(const std::string& id) {
   if (id == "system") return std::nullopt;
-  std::vector<std::string> parts = partsOf(id, ':');
+  std::vector<std::string_view> parts = toolbox::splitDroppingTrailingEmpties(id, ':');
   if (parts.empty()) return std::nullopt;
-  std::vector<std::string> numbers = partsOf(parts.back(), '.');
+  std::vector<std::string_view> numbers = toolbox::splitDroppingTrailingEmpties(parts.back(), '.');
   if (numbers.empty()) return std::nullopt;
-  return parseInt32(numbers.front());
+  return toolbox::parseInt32(numbers.front());
 }
 
 std::optional<int32_t> resolvedJvmMajor(const fs::path& workspace) { return jvmMajorOf(jvmId(workspace)); }

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "base/lang/FileErrors.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
+#include "base/toolbox/Uuid.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
 #include "platform/SystemProperties.hpp"
@@ -32,14 +33,6 @@ std::string modeName(constants::OutFolderMode mode) { return constants::OutFolde
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-// Trims characters up to and including U+0020 at both ends.
-std::string trimBlanks(const std::string& text) {
-  size_t start = 0, end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(start, end - start);
-}
-
 std::string valueOr(const Env& env, const std::string& key, const std::string& fallback) {
   auto it = env.find(key);
   return it == env.end() ? fallback : it->second;
@@ -47,14 +40,8 @@ std::string valueOr(const Env& env, const std::string& key, const std::string& f
 
 // Eight hexadecimal digits from a random version-4 UUID folded to 32 bits.
 std::string runId() {
-  std::random_device device;
-  auto draw64 = [&device] { return (std::uint64_t{device()} << 32) | std::uint64_t{device()}; };
-  std::uint64_t msb = (draw64() & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
-  std::uint64_t lsb = (draw64() & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
-  std::uint64_t folded = msb ^ lsb;
-  auto id = static_cast<std::uint32_t>(folded >> 32) ^ static_cast<std::uint32_t>(folded);
   char text[9];
-  std::snprintf(text, sizeof text, "%08x", id);
+  std::snprintf(text, sizeof text, "%08x", toolbox::Uuid::random().hash32());
   return text;
 }
 
@@ -119,7 +106,8 @@ Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, c
   for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
   child["ZELK_ENABLE_STATIC_CHECKS"] = "true";
   if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = getExecutablePath();
-  std::string javaOpts = trimBlanks(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", ""));
+  std::string javaOpts(
+      toolbox::trimControlAndSpace(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", "")));
   if (!javaOpts.empty()) child["JDK_JAVA_OPTIONS"] = javaOpts;
   if (javaHome) child["JAVA_HOME"] = api::PathRef::toAbsString(*javaHome);
   return child;

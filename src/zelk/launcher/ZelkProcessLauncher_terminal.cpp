@@ -1,6 +1,8 @@
 #include <string>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
 #include "zelk/constants/Util.hpp"
@@ -38,22 +40,9 @@ std::string readAll(platform::Descriptor& fd) {
   return out;
 }
 
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  size_t start = text.find_first_not_of(blanks);
-  if (start == std::string::npos) return "";
-  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-int parseInt(const std::string& text) {
-  try {
-    size_t used = 0;
-    long long value = std::stoll(text, &used, 10);
-    bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+');
-    if (plain && used == text.size() && value >= INT32_MIN && value <= INT32_MAX) return static_cast<int>(value);
-  } catch (const std::exception&) {
-  }
-  throw lang::NumberFormatException("For input string: \"" + text + "\"");
+int parseInt(std::string_view text) {
+  if (auto value = toolbox::parseInt32(text)) return *value;
+  throw lang::NumberFormatException("For input string: \"" + std::string(text) + "\"");
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ int getTerminalDim(const std::string& query, bool showErrors) {
   platform::StopOnExit stopOnExit(tput.pid());
   std::string output = readAll(tput.outputPipe());
   if (tput.waitFor() != 0) throw lang::RuntimeException("tput failed");
-  return parseInt(trim(output));
+  return parseInt(toolbox::trimAsciiSpace(output));
 }
 
 }  // namespace zelk::launcher
