@@ -86,7 +86,7 @@ Result::Of<Util::HeaderMap> Util::parseYaml0(const std::string& fileName, const 
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    lang::Failure raised = lang::Failure::current();
+    lang::Thrown raised = lang::Thrown::current();
     if (!api::NonFatal::isNonFatal(raised)) throw;
     return failure(headerFile + " Failed de-serializing config key $ " + raised->message().value_or("null"));
   }

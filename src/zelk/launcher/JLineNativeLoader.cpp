@@ -61,7 +61,7 @@ void install(const fs::path& temporary, const fs::path& libraryFile) {
     outcome = platform::moveNoReplace(temporary, libraryFile, false);
   if (outcome == platform::MoveOutcome::AccessDenied && !fs::exists(libraryFile))
     throw lang::RuntimeException(std::nullopt,
-                                 lang::Failure::make(lang::AccessDeniedException(libraryFile.string())));
+                                 lang::Thrown::make(lang::AccessDeniedException(libraryFile.string())));
 }
 
 }  // namespace

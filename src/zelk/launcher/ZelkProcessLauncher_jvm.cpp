@@ -6,11 +6,13 @@
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
 
 namespace fs = std::filesystem;
+using Env = ZelkProcessLauncher::Env;
 
 namespace {
 
@@ -32,9 +34,12 @@ std::vector<std::string> shellArgsOf(const ZelkProcessLauncher::Env& env, const 
   return api::internal::ParseArgs::parseShellArgs(it == env.end() ? "" : it->second);
 }
 
+// Whether os.name starts with "Windows", case included.
+bool isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
+
 }  // namespace
 
-std::optional<int32_t> ZelkProcessLauncher::jvmMajorOf(const std::string& id) {
+std::optional<int32_t> jvmMajorOf(const std::string& id) {
   if (id == "system") return std::nullopt;
   std::vector<std::string_view> parts = toolbox::splitDroppingTrailingEmpties(id, ':');
   if (parts.empty()) return std::nullopt;
@@ -43,9 +48,7 @@ std::optional<int32_t> ZelkProcessLauncher::jvmMajorOf(const std::string& id) {
   return toolbox::parseInt32(numbers.front());
 }
 
-std::optional<int32_t> ZelkProcessLauncher::resolvedJvmMajor(const fs::path& workspace) {
-  return jvmMajorOf(jvmId(workspace));
-}
+std::optional<int32_t> resolvedJvmMajor(const fs::path& workspace) { return jvmMajorOf(jvmId(workspace)); }
 
 std::optional<fs::path> ZelkProcessLauncher::javaHome(const Env& env, const fs::path& workspace,
                                                       const std::vector<std::string>& repositories) {
@@ -56,15 +59,14 @@ std::optional<fs::path> ZelkProcessLauncher::javaHome(const Env& env, const fs::
                                          repositories);
 }
 
-std::optional<fs::path> ZelkProcessLauncher::configuredJavaHome(const Env& env, const fs::path& workspace,
-                                                                const std::vector<std::string>& repositories) {
-  if (loadZelkConfig("zelk-jvm-version", workspace).empty()) return std::nullopt;
-  return javaHome(env, workspace, repositories);
+std::optional<fs::path> configuredJavaHome(const Env& env, const fs::path& workspace,
+                                           const std::vector<std::string>& repositories) {
+  if (ZelkProcessLauncher::loadZelkConfig("zelk-jvm-version", workspace).empty()) return std::nullopt;
+  return ZelkProcessLauncher::javaHome(env, workspace, repositories);
 }
 
-std::string ZelkProcessLauncher::javaExe(const Env& env, const fs::path& workspace,
-                                         const std::vector<std::string>& repositories) {
-  std::optional<fs::path> home = javaHome(env, workspace, repositories);
+std::string javaExe(const Env& env, const fs::path& workspace, const std::vector<std::string>& repositories) {
+  std::optional<fs::path> home = ZelkProcessLauncher::javaHome(env, workspace, repositories);
   if (!home) return "java";
   return resolver::jvm::javaBinary(*home, isWin()).string();
 }
@@ -77,7 +79,5 @@ std::vector<std::string> ZelkProcessLauncher::computeJvmOpts(const fs::path& wor
   }
   return options;
 }
-
-bool ZelkProcessLauncher::isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
 
 }  // namespace zelk::launcher

@@ -17,6 +17,8 @@
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
+#include "zelk/launcher/EngineCommandLine.hpp"
+#include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -83,12 +85,29 @@ struct UserPropertyOptions {
   }
 };
 
+// The absolute path of the launcher's own executable.
+std::string getExecutablePath() {
+  try {
+    return api::PathRef::toAbsString(platform::executablePath());
+  } catch (const lang::Throwable&) {
+    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Thrown::current());
+  }
+}
+
+// ZELK_SERVER_TIMEOUT_MILLIS of the launcher's process environment.
+std::optional<std::string> zelkServerTimeout() {
+  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Env child = env;
   for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
   child["ZELK_ENABLE_STATIC_CHECKS"] = "true";
-  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = ZelkProcessLauncher::getExecutablePath();
-  std::string javaOpts(toolbox::trimControlAndSpace(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", "")));
+  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = getExecutablePath();
+  std::string javaOpts(
+      toolbox::trimControlAndSpace(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", "")));
   if (!javaOpts.empty()) child["JDK_JAVA_OPTIONS"] = javaOpts;
   if (javaHome) child["JAVA_HOME"] = api::PathRef::toAbsString(*javaHome);
   return child;
@@ -114,9 +133,8 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 
 }  // namespace
 
-std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env,
-                                                                   const Path& workDir,
-                                                                   const std::vector<std::string>& repositories) {
+std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const Path& workDir,
+                                              const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(env, workDir, repositories)};
   for (const auto& [name, value] :
        platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
@@ -128,7 +146,7 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
     command.insert(command.end(), {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
   if (!valueOr(env, "PATHKIT_PATH_RELATIVIZER_BASE", "").empty())
     command.push_back("-Dsbt.io.implicit.relative.glob.conversion=allow");
-  command = concat(std::move(command), loadZelkConfig("zelk-jvm-opts", workDir));
+  command = concat(std::move(command), ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", workDir));
   command.push_back("-cp");
   std::string joined;
   for (const Path& entry : classPath) {
@@ -139,11 +157,9 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
   return command;
 }
 
-platform::Process ZelkProcessLauncher::configureRunZelkProcess(const std::vector<std::string>& command,
-                                                               const Path& runFolder, platform::Redirect input,
-                                                               platform::Redirect output, platform::Redirect error,
-                                                               const Path& workDir, const Env& env,
-                                                               const std::optional<Path>& javaHome) {
+platform::Process configureRunZelkProcess(const std::vector<std::string>& command, const Path& runFolder,
+                                          platform::Redirect input, platform::Redirect output, platform::Redirect error,
+                                          const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Path sandbox = runFolder / "sandbox";
   createDirectories(sandbox);
   api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
@@ -224,19 +240,5 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
 }
 
 void ZelkProcessLauncher::prepareZelkRunFolder(const Path& runFolder) { createDirectories(runFolder / "sandbox"); }
-
-std::string ZelkProcessLauncher::getExecutablePath() {
-  try {
-    return api::PathRef::toAbsString(platform::executablePath());
-  } catch (const lang::Throwable&) {
-    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Failure::current());
-  }
-}
-
-std::optional<std::string> ZelkProcessLauncher::zelkServerTimeout() {
-  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
 
 }  // namespace zelk::launcher

@@ -8,14 +8,28 @@
 #include "zelk/constants/Util.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/TerminalDimsProbe.hpp"
+#include "zelk/launcher/Tput.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
 
 namespace {
 
+// (columns, rows) from the native terminal library, installed and loaded
+// on first use; none when it cannot tell.
+std::optional<std::pair<int, int>> getNativeTerminalSize() {
+  if (!JLineNativeLoader::initialized()) JLineNativeLoader::doInitJLineNative();
+  if (!constants::Util::hasConsole()) return std::nullopt;
+  try {
+    if (auto size = JLineNativeLoader::windowSize(1)) return size;
+    return JLineNativeLoader::windowSize(0);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 TerminalDimsProbe& probe() {
-  static TerminalDimsProbe instance(&ZelkProcessLauncher::getNativeTerminalSize, &ZelkProcessLauncher::getTerminalDim);
+  static TerminalDimsProbe instance(&getNativeTerminalSize, &getTerminalDim);
   return instance;
 }
 
@@ -35,20 +49,7 @@ int parseInt(std::string_view text) {
 
 DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(constants::Util::hasConsole()); }
 
-bool ZelkProcessLauncher::tputExists() { return probe().tputExists(); }
-
-std::optional<std::pair<int, int>> ZelkProcessLauncher::getNativeTerminalSize() {
-  if (!JLineNativeLoader::initialized()) JLineNativeLoader::doInitJLineNative();
-  if (!constants::Util::hasConsole()) return std::nullopt;
-  try {
-    if (auto size = JLineNativeLoader::windowSize(1)) return size;
-    return JLineNativeLoader::windowSize(0);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-int ZelkProcessLauncher::getTerminalDim(const std::string& query, bool showErrors) {
+int getTerminalDim(const std::string& query, bool showErrors) {
   platform::ProcessSpec processSpec;
   processSpec.command = {"tput", query};
   processSpec.output = platform::Redirect::pipe();

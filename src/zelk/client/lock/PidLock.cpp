@@ -12,7 +12,7 @@
 #include "base/toolbox/Files.hpp"
 #include "base/toolbox/Numbers.hpp"
 #include "base/toolbox/Text.hpp"
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 
