@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/json/Record.hpp"
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
