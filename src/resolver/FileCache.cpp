@@ -128,6 +128,9 @@ FileResult FileCache::file(const Artifact& artifact) {
       if (std::holds_alternative<fs::path>(result)) return result;
       last = std::get<ArtifactError>(result);
     }
+  } catch (const zelk::lang::IllegalArgumentException& e) {
+    // A URL that has no place in the cache.
+    return ArtifactError{Kind::Download, e.message().value_or(artifact.url)};
   } catch (const std::exception& e) {
     return ArtifactError{Kind::Download, "download error: " + std::string(e.what()) + " while downloading " + artifact.url};
   }

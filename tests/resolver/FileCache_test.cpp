@@ -240,6 +240,16 @@ TEST_F(FileCacheTest, FileUrlsAreReadInPlace) {
   EXPECT_FALSE(std::filesystem::exists(settings.location));
 }
 
+TEST_F(FileCacheTest, AUrlWithAnotherProtocolNeverServesAFileOutsideTheCache) {
+  auto outside = tmp.file("home/u/.bashrc", "secrets");
+  auto c = cache();
+  for (const std::string& url : {":" + outside.string(), outside.parent_path().string() + ":/.bashrc"}) {
+    FileResult r = c.file(remote(url));
+    ASSERT_TRUE(std::holds_alternative<ArtifactError>(r)) << url << " served " << path(r);
+    EXPECT_EQ(error(r).message, "URL " + url + " has no protocol the cache knows (http, https, file)");
+  }
+}
+
 TEST_F(FileCacheTest, ParallelFetchesKeepTheirOrder) {
   std::vector<Artifact> artifacts;
   for (int i = 0; i < 12; ++i) artifacts.push_back(remote(publish("p/f" + std::to_string(i) + ".jar", std::to_string(i))));
