@@ -13,14 +13,17 @@ CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& r
 
 Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   auto it = authentication_.find(ref.repositoryRoot);
-  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true, true};
+  // Only the absence of a file the module may lack is remembered: a missing
+  // file it needs fails the run, and the next run asks again.
+  return Artifact{ref.url(), ref.changing, it == authentication_.end() ? std::nullopt : it->second, true,
+                  ref.optional};
 }
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
                                                   bool changing) {
   // A missing POM or metadata file is not remembered: the module may be
   // published later. Only the files of a module whose POM was found are.
-  Artifact metadata = artifact(maven::ArtifactRef{repositoryRoot, path, changing});
+  Artifact metadata = artifact(maven::ArtifactRef{repositoryRoot, path, changing, false, ""});
   metadata.rememberAbsence = false;
   FileResult result = cache_.file(metadata);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {

@@ -19,8 +19,8 @@ class CacheSource final : public maven::Source {
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
 
-  // The cache's view of a selected file: its module's POM was found, so its
-  // absence is remembered.
+  // The cache's view of a selected file: its module's POM was found, so the
+  // absence of an optional file is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:

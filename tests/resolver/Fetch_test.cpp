@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 
 const std::string kDebianRepository = "/usr/share/maven-repo";
 
-std::string pom(const std::string& artifactId, const std::string& dependencies = "") {
+std::string pom(const std::string& artifactId, const std::string& dependencies = "", const std::string& packaging = "") {
   return "<project><modelVersion>4.0.0</modelVersion><groupId>org.fix</groupId><artifactId>" + artifactId +
-         "</artifactId><version>1.0</version><dependencies>" + dependencies + "</dependencies></project>";
+         "</artifactId><version>1.0</version>" + (packaging.empty() ? "" : "<packaging>" + packaging + "</packaging>") +
+         "<dependencies>" + dependencies + "</dependencies></project>";
 }
 
 std::string dependency(const std::string& artifactId) {
@@ -75,7 +76,7 @@ TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
 TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
   module("app", dependency("lib") + dependency("nojar"));
   module("lib");
-  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar", "", "pom"));
   zelk::test::TestHttpServer empty;
   std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
   ASSERT_EQ(cold.size(), 2u);
@@ -99,7 +100,7 @@ TEST_F(FetchTest, FileRepositoriesAreReadInPlaceAndIvyOnesSkipped) {
 
 TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
   module("app", dependency("nojar"));
-  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar", "", "pom"));
   auto classPath = fetch({remoteRepository()}, "app");
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
@@ -107,6 +108,34 @@ TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
   // Its absence is remembered: not asked for again.
   EXPECT_EQ(fetch({remoteRepository()}, "app"), classPath);
   EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+}
+
+// No packaging means jar: a jar the server refuses or lacks fails the run,
+// and once the server has it the next run fetches it.
+TEST_F(FetchTest, AModuleWhosePackagingIsJarMustHaveItsJar) {
+  module("app", dependency("lib") + dependency("plain"));
+  module("lib");
+  tmp.file("repo/org/fix/plain/1.0/plain-1.0.pom", pom("plain", "", "jar"));
+  std::string lib = "/org/fix/lib/1.0/lib-1.0.jar", plain = "/org/fix/plain/1.0/plain-1.0.jar";
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.status = 403; });
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const FetchArtifactsError& e) {
+    std::string l = server.url() + lib, p = server.url() + plain;
+    EXPECT_EQ(*e.message(), "Error fetching artifacts:\n" + l + ": forbidden: " + l +
+                                " (the module org.fix:lib:1.0 cannot be used without it)\n" + p + ": not found: " + p +
+                                " (the module org.fix:plain:1.0 cannot be used without it)");
+  }
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), FetchArtifactsError);
+  EXPECT_EQ(server.hits(plain), 2);
+
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.set_content("lib", "application/java-archive"); });
+  server.route(lib + ".sha1", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(zelk::test::sha1Hex("lib"), "text/plain");
+  });
+  tmp.file("repo/org/fix/plain/1.0/plain-1.0.jar", "jar of plain");
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
 }
 
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {

@@ -27,6 +27,7 @@ struct ArtifactRef {
   // The module may lack this file: when the repository answers "not found" (or
   // "forbidden") the file is left out of the class path instead of failing.
   bool optional = false;
+  std::string module;  // "groupId:artifactId:version" of the module it belongs to
 
   std::string url() const { return repositoryRoot + "/" + path; }
   bool operator==(const ArtifactRef&) const = default;
