@@ -27,7 +27,8 @@ std::optional<std::string> CacheSource::fetchText(const std::string& repositoryR
   metadata.rememberAbsence = false;
   FileResult result = cache_.file(metadata);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {
-    if (error->notFound()) return std::nullopt;
+    // A remembered absence counts as one, but its message says how to ask again.
+    if (error->notFound() && !error->remembered) return std::nullopt;
     throw FetchError(error->message);
   }
   std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);

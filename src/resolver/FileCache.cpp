@@ -121,8 +121,6 @@ FileResult FileCache::file(const Artifact& artifact) {
   }
   std::optional<ArtifactError> last;
   try {
-    if (artifact.rememberAbsence && !artifact.changing && isFile(hiddenSibling(localPath(artifact), ".error")))
-      return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
     for (const PolicyEntry& entry : settings_.policies) {
       FileResult result = withPolicy(entry, artifact);
       if (std::holds_alternative<fs::path>(result)) return result;
@@ -150,6 +148,17 @@ bool FileCache::checkNeeded(const fs::path& local) const {
   return settings_.ttl && !fresh(hiddenSibling(local, ".checked"));
 }
 
+// A missing file is remembered for good when its module's metadata was
+// found, a changing one for its time to live.
+std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifact, const fs::path& local) const {
+  fs::path marker = hiddenSibling(local, ".error");
+  if (artifact.changing ? !fresh(marker) : !(artifact.rememberAbsence && isFile(marker))) return std::nullopt;
+  return ArtifactError{Kind::NotFound,
+                       "not found: " + artifact.url + " (found missing earlier, as " + marker.string() +
+                           " records; COURSIER_MODE=update checks again)",
+                       true};
+}
+
 FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artifact) {
   if (entry.rejectChanging && artifact.changing)
     return ArtifactError{Kind::ChangingRejected, "changing artifact found: " + artifact.url};
@@ -161,6 +170,10 @@ FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artif
   }
   fs::path local = localPath(artifact);
   bool present = isFile(local);
+  bool checksAgain =
+      policy == CachePolicy::Update || policy == CachePolicy::UpdateChanging || policy == CachePolicy::ForceDownload;
+  if (!present && !checksAgain)
+    if (auto remembered = rememberedAbsence(artifact, local)) return *remembered;
   switch (policy) {
     case CachePolicy::LocalOnly:
       if (present) return local;
@@ -298,10 +311,6 @@ struct FileCache::Download {
 };
 
 FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, bool force) {
-  fs::path errorMarker = hiddenSibling(local, ".error");
-  if (artifact.changing && !force && fresh(errorMarker))
-    return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
-
   fs::create_directories(local.parent_path());
   platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
   // Another thread or process may have fetched it while we waited.
@@ -323,7 +332,7 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   bool success = std::holds_alternative<fs::path>(result);
   logger_->downloaded(artifact.url, success);
   if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
-    touch(errorMarker);
+    touch(hiddenSibling(local, ".error"));
   lock.releaseAndDelete();
   return result;
 }

@@ -30,6 +30,7 @@ struct ArtifactError {
   enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected };
   Kind kind;
   std::string message;  // names the URL
+  bool remembered = false;  // a NotFound from an earlier run's answer, its message says so
   bool notFound() const { return kind == Kind::NotFound; }
 };
 
@@ -67,6 +68,7 @@ class FileCache {
   FileResult fetch(const Artifact& artifact, const std::filesystem::path& local, bool force);
   FileResult checkForUpdate(const Artifact& artifact, const std::filesystem::path& local);
   bool checkNeeded(const std::filesystem::path& local) const;
+  std::optional<ArtifactError> rememberedAbsence(const Artifact& artifact, const std::filesystem::path& local) const;
   // Whether the marker file exists and is younger than the time to live.
   bool fresh(const std::filesystem::path& marker) const;
 

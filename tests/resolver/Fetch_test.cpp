@@ -172,5 +172,27 @@ TEST_F(FetchTest, AModulePublishedAfterAFailedRunIsFoundByTheNext) {
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
 }
 
+// The version list of a range is a changing file: found missing, that is
+// remembered for its time to live, the error says so, and "update" asks again.
+TEST_F(FetchTest, ARememberedAbsenceIsNamedAndUpdateChecksAgain) {
+  std::string dependsOnRange =
+      "<dependency><groupId>org.fix</groupId><artifactId>lib</artifactId><version>[1.0,2.0)</version></dependency>";
+  module("app", dependsOnRange);
+  module("lib");
+  std::string metadata = "/org/fix/lib/maven-metadata.xml";
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
+  tmp.file("repo" + metadata, "<metadata><versioning><versions><version>1.0</version></versions></versioning></metadata>");
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("not found: " + server.url() + metadata + " (found missing earlier, as "));
+    EXPECT_THAT(*e.message(), HasSubstr("COURSIER_MODE=update checks again"));
+  }
+  EXPECT_EQ(server.hits(metadata), 1);
+  settings.policies = {{CachePolicy::Update}};
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
 }  // namespace
 }  // namespace resolver

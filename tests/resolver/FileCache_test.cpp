@@ -11,6 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
+namespace fs = std::filesystem;
 
 TEST_F(FileCacheTest, DownloadsOnceIntoTheSharedLayoutAndVerifiesTheChecksum) {
   std::string url = publish("org/x/a/1.0/a-1.0.jar", "jar bytes");
@@ -230,6 +231,40 @@ TEST_F(FileCacheTest, AMissingChangingFileIsRememberedForItsTimeToLive) {
   EXPECT_TRUE(error(c.file(remote(url, true))).notFound());
   EXPECT_EQ(server.hits("/gone/maven-metadata.xml"), 1);
   EXPECT_TRUE(std::filesystem::exists(hiddenSibling(localFile(settings.location, url), ".error")));
+}
+
+// A file found missing stays missing (for good, or a changing one for its
+// time to live) until "update" or "force" asks the server again.
+TEST_F(FileCacheTest, ARememberedAbsenceSaysSoAndUpdateOrForceChecksAgain) {
+  struct Case {
+    std::string name;
+    bool changing;
+    CachePolicy policy;
+  } cases[] = {{"update", false, CachePolicy::Update},
+               {"force", false, CachePolicy::ForceDownload},
+               {"update-changing", true, CachePolicy::UpdateChanging},
+               {"update-of-changing", true, CachePolicy::Update}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string file = "/gone/" + k.name + "/a.jar", url = server.url() + file;
+    Artifact artifact = remote(url, k.changing);
+    artifact.rememberAbsence = true;
+    auto c = cache();
+    ASSERT_TRUE(error(c.file(artifact)).notFound());
+    publish(file.substr(1), "back");
+    fs::path marker = hiddenSibling(localFile(settings.location, url), ".error");
+    FileResult remembered = c.file(artifact);
+    ASSERT_TRUE(std::holds_alternative<ArtifactError>(remembered));
+    EXPECT_TRUE(error(remembered).notFound());
+    EXPECT_EQ(error(remembered).message, "not found: " + url + " (found missing earlier, as " + marker.string() +
+                                             " records; COURSIER_MODE=update checks again)");
+    EXPECT_EQ(server.hits(file), 1);
+
+    FileResult found = c.withPolicies({{k.policy}}).file(artifact);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(found)) << error(found).message;
+    EXPECT_EQ(read(path(found)), "back");
+    EXPECT_FALSE(fs::exists(marker));
+  }
 }
 
 TEST_F(FileCacheTest, FileUrlsAreReadInPlace) {

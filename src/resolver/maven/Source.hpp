@@ -13,8 +13,9 @@ class Source {
   // The text of the file at `path` (relative to the repository root, such as
   // "org/x/a/1.0/a-1.0.pom") in the repository whose root URL is
   // `repositoryRoot` (no trailing "/"). Absent when the repository does not have
-  // it; any other failure raises resolver::FetchError. `changing` marks files
-  // that may change over time (metadata, snapshots).
+  // it; any other failure, and an absence remembered from an earlier answer
+  // (whose message says so), raises resolver::FetchError. `changing` marks
+  // files that may change over time (metadata, snapshots).
   virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                                bool changing) = 0;
 };

@@ -28,7 +28,9 @@ TEST(ArchiveCacheTest, FoldersOfLocalArchivesStayUnderTheRoot) {
 
 TEST(ArchiveCacheTest, AFolderOutsideTheCacheIsNeverTakenForAnUnpackedArchive) {
   fs::path outside = fs::temp_directory_path();  // exists, and holds folders
-  FileCache files(CacheSettings{"/cache/files"}, nullptr);
+  CacheSettings settings;
+  settings.location = "/cache/files";
+  FileCache files(settings, nullptr);
   ArchiveCache cache("/cache/arc", files);
   for (const std::string& url : {":" + outside.string(), outside.parent_path().string() + ":/" +
                                                              outside.filename().string()}) {
