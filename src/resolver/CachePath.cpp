@@ -123,6 +123,13 @@ void removeAuxiliaryFiles(const std::filesystem::path& file) {
     if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), ignored);
 }
 
+void removeCachedFile(const std::filesystem::path& file) {
+  removeAuxiliaryFiles(file);
+  std::error_code ignored;
+  std::filesystem::remove(hiddenSibling(file, ".checked"), ignored);
+  std::filesystem::remove(file, ignored);
+}
+
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix) {
   return file.parent_path() / ("." + file.filename().string() + suffix);
 }

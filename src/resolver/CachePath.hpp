@@ -24,6 +24,10 @@ std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std
 // deleted is left.
 void removeAuxiliaryFiles(const std::filesystem::path& file);
 
+// Deletes a cached file with its side files ("." + name + "__*" and
+// ".NAME.checked"), so that the next fetch starts afresh.
+void removeCachedFile(const std::filesystem::path& file);
+
 // The hidden sibling "." + name + suffix (".foo.jar.part", ".foo.jar.checked").
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix);
 

@@ -1,8 +1,8 @@
 #include "resolver/CacheSource.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
+#include "platform/RegularFile.hpp"
 #include "resolver/FetchError.hpp"
 
 namespace resolver {
@@ -31,11 +31,10 @@ std::optional<std::string> CacheSource::fetchText(const std::string& repositoryR
     if (error->notFound() && !error->remembered) return std::nullopt;
     throw FetchError(error->message);
   }
-  std::ifstream in(std::get<std::filesystem::path>(result), std::ios::binary);
-  if (!in) throw FetchError("cannot read " + std::get<std::filesystem::path>(result).string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::filesystem::path& file = std::get<std::filesystem::path>(result);
+  std::optional<platform::RegularFile> text = platform::readRegularFile(file.native(), SIZE_MAX);
+  if (!text) throw FetchError("cannot read " + file.string());
+  return std::move(text->content);
 }
 
 }  // namespace resolver

@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
+#include "resolver/CachedChecksum.hpp"
 #include "resolver/Checksum.hpp"
 #include "resolver/RemoteRequest.hpp"
 #include "zelk/lang/Throwable.hpp"
@@ -52,13 +52,6 @@ std::optional<std::time_t> modified(const fs::path& file) {
   auto systemTime = std::chrono::system_clock::now() +
                     std::chrono::duration_cast<std::chrono::system_clock::duration>(time - fs::file_time_type::clock::now());
   return std::chrono::system_clock::to_time_t(systemTime);
-}
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A response body streamed into a file, hashed on the way.
@@ -159,6 +152,17 @@ std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifa
                        true};
 }
 
+// Whether the file is cached and intact. A cached file damaged since its
+// download counts as missing: it is removed, and fetched again where the
+// policy downloads.
+bool FileCache::cachedIntact(const Artifact& artifact, const fs::path& local) const {
+  std::optional<platform::ModifiedTime> modified = platform::regularFileModified(local.native());
+  if (!modified) return false;
+  if (matchesRecordedSha1(local, *modified, artifact.withChecksum)) return true;
+  removeCachedFile(local);
+  return false;
+}
+
 FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artifact) {
   if (entry.rejectChanging && artifact.changing)
     return ArtifactError{Kind::ChangingRejected, "changing artifact found: " + artifact.url};
@@ -169,7 +173,7 @@ FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artif
       policy = CachePolicy::LocalOnly;
   }
   fs::path local = localPath(artifact);
-  bool present = isFile(local);
+  bool present = cachedIntact(artifact, local);
   bool checksAgain =
       policy == CachePolicy::Update || policy == CachePolicy::UpdateChanging || policy == CachePolicy::ForceDownload;
   if (!present && !checksAgain)
@@ -227,30 +231,30 @@ struct FileCache::Download {
   std::optional<Authentication> authentication;
 
   fs::path part() const { return hiddenSibling(local, ".part"); }
-  fs::path checksumFile() const { return local.parent_path() / (local.filename().string() + ".sha1"); }
+  fs::path checksumFile() const { return checksumFileOf(local); }
 
   void discard() const {
     removeQuietly(part());
-    removeQuietly(local);
-    removeQuietly(checksumFile());
-    removeQuietly(hiddenSibling(checksumFile(), ".checked"));
-    removeAuxiliaryFiles(checksumFile());
-    removeAuxiliaryFiles(local);
+    removeCachedFile(local);
+    removeCachedFile(checksumFile());
   }
 
   // The expected SHA-1: the server's header, else the repository's URL.sha1.
   // None when the repository offers neither.
   std::optional<std::pair<std::string, std::string>> expectedSha1(const HttpResponse& response) {
     if (auto header = response.header("x-checksum-sha1")) {
-      if (auto digest = parseChecksum(*header)) return std::pair(*digest, std::string("X-Checksum-SHA1 header"));
+      if (auto digest = parseChecksum(*header)) {
+        // A checksum file of an earlier download would now be the wrong record.
+        removeCachedFile(checksumFile());
+        return std::pair(*digest, std::string("X-Checksum-SHA1 header"));
+      }
     }
     if (!artifact.withChecksum) return std::nullopt;
     Artifact sum{artifact.url + ".sha1", artifact.changing, artifact.authentication, false};
     FileResult sumFile = cache.file(sum);
     if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
     const fs::path& path = std::get<fs::path>(sumFile);
-    auto digest = parseChecksum(readAll(path));
-    return std::pair(digest.value_or("(none)"), path.string());
+    return std::pair(readChecksumFile(path).value_or("(none)"), path.string());
   }
 
   // One attempt: the outcome, and whether another attempt may help.
@@ -278,7 +282,8 @@ struct FileCache::Download {
               outcome};
     }
     std::string got = body.sha1();
-    if (auto expected = expectedSha1(response); expected && !sameDigest(expected->first, got)) {
+    auto expected = expectedSha1(response);
+    if (expected && !sameDigest(expected->first, got)) {
       discard();
       outcome.retryable = true;
       return {ArtifactError{Kind::WrongChecksum, "wrong checksum: " + local.string() + " (expected SHA-1 " +
@@ -289,6 +294,7 @@ struct FileCache::Download {
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
     fs::rename(part(), local);
     if (response.lastModified) setModified(local, *response.lastModified);
+    if (expected) memoiseSha1(local, got);  // what a cache hit checks the file against
     touch(hiddenSibling(local, ".checked"));
     removeQuietly(hiddenSibling(local, ".error"));
     return {local, outcome};

@@ -68,6 +68,7 @@ class FileCache {
   FileResult fetch(const Artifact& artifact, const std::filesystem::path& local, bool force);
   FileResult checkForUpdate(const Artifact& artifact, const std::filesystem::path& local);
   bool checkNeeded(const std::filesystem::path& local) const;
+  bool cachedIntact(const Artifact& artifact, const std::filesystem::path& local) const;
   std::optional<ArtifactError> rememberedAbsence(const Artifact& artifact, const std::filesystem::path& local) const;
   // Whether the marker file exists and is younger than the time to live.
   bool fresh(const std::filesystem::path& marker) const;

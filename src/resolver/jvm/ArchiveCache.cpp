@@ -69,13 +69,7 @@ fs::path ArchiveCache::download(const std::string& url) {
 
 // Drops the downloaded archive and its side files, so that the next download
 // starts afresh.
-void ArchiveCache::discard(const std::string& url) {
-  fs::path file = files_.localPath(archiveArtifact(url));
-  removeAuxiliaryFiles(file);
-  std::error_code ignored;
-  fs::remove(hiddenSibling(file, ".checked"), ignored);
-  fs::remove(file, ignored);
-}
+void ArchiveCache::discard(const std::string& url) { removeCachedFile(files_.localPath(archiveArtifact(url))); }
 
 void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, const std::string& indexType,
                               const fs::path& folder) {
