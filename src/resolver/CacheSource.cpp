@@ -3,9 +3,33 @@
 #include <cstdint>
 
 #include "platform/RegularFile.hpp"
+#include "resolver/CachePath.hpp"
 #include "resolver/FetchError.hpp"
+#include "resolver/maven/Resolve.hpp"
 
 namespace resolver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& file) {
+  std::optional<platform::RegularFile> text = platform::readRegularFile(file.native(), SIZE_MAX);
+  if (!text) throw FetchError("cannot read " + file.string());
+  return std::move(text->content);
+}
+
+// Why `check` refuses `text`, or none when it accepts it.
+std::optional<std::string> refusal(const maven::Source::TextCheck& check, const std::string& text) {
+  try {
+    check(text);
+    return std::nullopt;
+  } catch (const maven::ResolutionError& e) {
+    return e.message().value_or(e.toString());
+  }
+}
+
+}  // namespace
 
 CacheSource::CacheSource(FileCache& cache, const std::vector<MavenRepository>& repositories) : cache_(cache) {
   for (const auto& repository : repositories) authentication_.emplace(repository.root, repository.authentication);
@@ -19,22 +43,54 @@ Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
                   ref.optional};
 }
 
-std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
-                                                  bool changing) {
+Artifact CacheSource::metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const {
   // A missing POM or metadata file is not remembered: the module may be
   // published later. Only the files of a module whose POM was found are.
-  Artifact metadata = artifact(maven::ArtifactRef{repositoryRoot, path, changing, false, ""});
-  metadata.rememberAbsence = false;
-  FileResult result = cache_.file(metadata);
+  return artifact(maven::ArtifactRef{repositoryRoot, path, changing, false, ""});
+}
+
+std::optional<fs::path> CacheSource::fileOf(const Artifact& artifact) {
+  FileResult result = cache_.file(artifact);
   if (const auto* error = std::get_if<ArtifactError>(&result)) {
     // A remembered absence counts as one, but its message says how to ask again.
     if (error->notFound() && !error->remembered) return std::nullopt;
     throw FetchError(error->message);
   }
-  const std::filesystem::path& file = std::get<std::filesystem::path>(result);
-  std::optional<platform::RegularFile> text = platform::readRegularFile(file.native(), SIZE_MAX);
-  if (!text) throw FetchError("cannot read " + file.string());
-  return std::move(text->content);
+  return std::get<fs::path>(result);
+}
+
+std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
+                                                  bool changing) {
+  std::optional<fs::path> file = fileOf(metadataArtifact(repositoryRoot, path, changing));
+  if (!file) return std::nullopt;
+  return readText(*file);
+}
+
+std::optional<std::string> CacheSource::fetchChecked(const std::string& repositoryRoot, const std::string& path,
+                                                     bool changing, const TextCheck& check) {
+  Artifact metadata = metadataArtifact(repositoryRoot, path, changing);
+  metadata.refuse = [&check](const fs::path& downloaded) { return refusal(check, readText(downloaded)); };
+  std::optional<fs::path> file = fileOf(metadata);
+  if (!file) return std::nullopt;
+  std::string text = readText(*file);
+  // A local repository's file is its own: its faults go through unmended.
+  if (fileUrlPath(metadata.url)) {
+    check(text);
+    return text;
+  }
+  std::optional<std::string> refused = refusal(check, text);
+  if (!refused) return text;
+
+  // A cached copy that does not parse (damaged, or kept before downloads
+  // were checked) counts as absent: it is dropped and fetched once more.
+  std::string cached = *refused + " (cached as " + file->string() + ", which is removed)";
+  removeCachedFile(*file);
+  FileResult again = cache_.file(metadata);
+  if (const auto* error = std::get_if<ArtifactError>(&again))
+    throw FetchError(cached + "; fetching it again: " + error->message);
+  text = readText(std::get<fs::path>(again));
+  if (std::optional<std::string> still = refusal(check, text)) throw FetchError(cached + "; fetching it again: " + *still);
+  return text;
 }
 
 }  // namespace resolver

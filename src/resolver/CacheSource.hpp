@@ -18,12 +18,18 @@ class CacheSource final : public maven::Source {
 
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
+  std::optional<std::string> fetchChecked(const std::string& repositoryRoot, const std::string& path, bool changing,
+                                          const TextCheck& check) override;
 
   // The cache's view of a selected file: its module's POM was found, so the
   // absence of an optional file is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:
+  Artifact metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const;
+  // The local file, none when absent; other failures raise FetchError.
+  std::optional<std::filesystem::path> fileOf(const Artifact& artifact);
+
   FileCache& cache_;
   std::map<std::string, std::optional<Authentication>> authentication_;
 };

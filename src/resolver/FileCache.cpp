@@ -291,6 +291,12 @@ struct FileCache::Download {
                                                      ")"},
               outcome};
     }
+    if (artifact.refuse) {
+      if (std::optional<std::string> reason = artifact.refuse(part())) {
+        removeQuietly(part());
+        return {ArtifactError{Kind::Refused, *reason + " (downloaded, not kept as " + local.string() + ")"}, outcome};
+      }
+    }
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
     fs::rename(part(), local);
     if (response.lastModified) setModified(local, *response.lastModified);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +23,15 @@ struct Artifact {
   // Its absence is remembered (".NAME.error"): for good, or for the time to
   // live of a changing file. For files of a module whose metadata was found.
   bool rememberAbsence = false;
+  // Why a download is not what it should be (an HTML page served as a POM,
+  // say), or none when it is: a refused download is never put in place.
+  std::function<std::optional<std::string>(const std::filesystem::path& downloaded)> refuse = nullptr;
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary
 // outcome for a repository; the rest are failures.
 struct ArtifactError {
-  enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected };
+  enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected, Refused };
   Kind kind;
   std::string message;  // names the URL
   bool remembered = false;  // a NotFound from an earlier run's answer, its message says so

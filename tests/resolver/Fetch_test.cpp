@@ -138,6 +138,60 @@ TEST_F(FetchTest, AModuleWhosePackagingIsJarMustHaveItsJar) {
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
 }
 
+// A repository without checksum files that answers with a portal's page
+// ("soft 404"): the page is not kept as the POM, so the next run, once the
+// server is fixed, finds the module.
+TEST_F(FetchTest, APomThatDoesNotParseIsNeverCached) {
+  server.serveDirectory(tmp / "repo", false);
+  module("app", dependency("lib"));
+  module("lib");
+  std::string pomPath = "/org/fix/lib/1.0/lib-1.0.pom", url = server.url() + pomPath;
+  std::atomic<bool> portal{true};
+  std::string realPom = pom("lib");
+  server.route(pomPath, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(portal ? "<html><body>Sign in</body></html>" : realPom, portal ? "text/html" : "text/xml");
+  });
+  fs::path cached = localFile(settings.location, url);
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM " + url + ": no <project> element (downloaded, not kept as " +
+                                        cached.string() + ")"));
+  }
+  EXPECT_FALSE(fs::exists(cached));
+  portal = false;
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
+// A cached POM that does not parse (one kept from such a repository before
+// downloads were checked, say) counts as absent: removed and fetched again;
+// where that cannot be done, the message names the file and the URL.
+TEST_F(FetchTest, ACachedPomThatDoesNotParseIsFetchedAgain) {
+  server.serveDirectory(tmp / "repo", false);
+  module("app", dependency("lib"));
+  module("lib");
+  ASSERT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+  std::string pomPath = "/org/fix/lib/1.0/lib-1.0.pom", url = server.url() + pomPath;
+  fs::path cached = localFile(settings.location, url);
+  std::ofstream(cached, std::ios::trunc) << "<html>gateway timeout</html>";
+
+  settings.policies = {{CachePolicy::LocalOnly}};
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM " + url + ": no <project> element (cached as " +
+                                        cached.string() + ", which is removed); fetching it again: not found in cache: " +
+                                        url));
+  }
+  settings.policies = defaultPolicies();
+  std::ofstream(cached, std::ios::trunc) << "<html>gateway timeout</html>";
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+  EXPECT_EQ(server.hits(pomPath), 2);
+  EXPECT_EQ(read(cached), pom("lib"));
+}
+
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
   module("app", dependency("lib"));
   module("lib");

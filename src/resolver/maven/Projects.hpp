@@ -10,6 +10,7 @@
 #include "resolver/maven/Activation.hpp"
 #include "resolver/maven/Interpolation.hpp"
 #include "resolver/maven/Project.hpp"
+#include "resolver/maven/Source.hpp"
 #include "resolver/maven/VersionConstraint.hpp"
 
 namespace resolver::maven {
@@ -51,7 +52,9 @@ class Projects {
   std::optional<Fetched> fetchFrom(const std::string& repository, const Module& module, const std::string& version,
                                    std::vector<std::string>& failures);
   std::optional<std::string> fetchText(const std::string& repository, const std::string& path, bool changing,
-                                       std::vector<std::string>& failures);
+                                       std::vector<std::string>& failures, const Source::TextCheck& check);
+  std::optional<Metadata> fetchMetadata(const std::string& repository, const std::string& path,
+                                        std::vector<std::string>& failures);
   std::shared_ptr<const Project> build(const Module& module, const std::string& version,
                                        std::vector<std::string>& importChain);
   std::vector<std::string> candidates(const Metadata& metadata, const VersionConstraint& constraint) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,22 @@ class Source {
   // files that may change over time (metadata, snapshots).
   virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                                bool changing) = 0;
+
+  // Reads a file's text (a POM, say) and throws ResolutionError when it is
+  // not usable.
+  using TextCheck = std::function<void(const std::string& text)>;
+
+  // fetchText, for a text that `check` must accept. A source that keeps
+  // copies (the cache) keeps no download that `check` refuses, drops a kept
+  // copy that it refuses and fetches that once more; what it cannot mend is
+  // a resolver::FetchError naming the URL and the copy. Here, the refusal
+  // goes through.
+  virtual std::optional<std::string> fetchChecked(const std::string& repositoryRoot, const std::string& path,
+                                                  bool changing, const TextCheck& check) {
+    std::optional<std::string> text = fetchText(repositoryRoot, path, changing);
+    if (text) check(*text);
+    return text;
+  }
 };
 
 // A file that resolution selected, to be downloaded by the cache.
