@@ -254,7 +254,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   // Properties from the farthest parent down, each POM's active profiles
   // after its own properties.
   PropertyMap properties;
-  Interpolation interp({&builtins, &properties, &settings_.systemProperties}, &settings_.environment, self);
+  Interpolation interp({&builtins, &properties, &settings_.systemProperties}, &settings_.environment, self,
+                       &expansion_);
   ActivationContext context = activation_;
   context.property = [&](const std::string& name) -> std::optional<std::string> {
     auto it = properties.find(name);

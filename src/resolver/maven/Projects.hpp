@@ -64,6 +64,7 @@ class Projects {
   Settings settings_;
   ActivationContext activation_;
 
+  ExpansionBudget expansion_;
   std::mutex mutex_;
   std::map<std::string, std::shared_future<Outcome>> fetched_;
   std::map<std::string, std::shared_ptr<const Project>> projects_;
