@@ -11,7 +11,7 @@
 
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
-#include "resolver/Fetch.hpp"
+#include "resolver/fetch/Fetch.hpp"
 
 namespace {
 

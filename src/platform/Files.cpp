@@ -1,13 +1,14 @@
 #include "platform/Files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 
@@ -34,6 +35,27 @@ void writeNewPrivateFile(const std::filesystem::path& file, std::string_view con
     left -= static_cast<size_t>(n);
   }
   if (::close(fd) != 0) fail(file, errno);
+}
+
+AppendFile AppendFile::open(const std::filesystem::path& file) {
+  Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!fd) fail(file, errno);
+  return AppendFile(std::move(fd), file);
+}
+
+void AppendFile::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(file_, errno);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::uint64_t AppendFile::size() const {
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) fail(file_, errno);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::filesystem::path executablePath() {

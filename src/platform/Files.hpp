@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/Descriptor.hpp"
 
 // File operations the standard library does not offer.
 namespace platform {
@@ -11,6 +14,21 @@ namespace platform {
 // readable and writable by the owner only, and writes `content` into it.
 // Throws zelk::lang::IOException.
 void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content);
+
+// A file opened for appending, created when absent. Each append is one write
+// at the end of the file, so records that processes append at once do not mix.
+// Throws zelk::lang::IOException.
+class AppendFile {
+ public:
+  static AppendFile open(const std::filesystem::path& file);
+  void append(std::string_view bytes);
+  std::uint64_t size() const;  // as the file is now, others' appends included
+
+ private:
+  AppendFile(Descriptor fd, std::filesystem::path file) : fd_(std::move(fd)), file_(std::move(file)) {}
+  Descriptor fd_;
+  std::filesystem::path file_;
+};
 
 // The absolute path of the running executable.
 std::filesystem::path executablePath();

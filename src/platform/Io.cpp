@@ -11,13 +11,23 @@
 #include <cstring>
 #include <string>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 
 namespace {
 [[noreturn]] void fail(const std::string& what) {
   throw zelk::lang::IOException(what + ": " + std::strerror(errno));
+}
+
+// What a poll that does not wait sees on `fd` for reading: its events, 0
+// when nothing, -1 when the poll fails.
+int readEvents(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&p, 1, 0);
+  while (ready < 0 && errno == EINTR);
+  return ready < 0 ? -1 : p.revents;
 }
 }  // namespace
 
@@ -29,13 +39,7 @@ size_t readSome(int fd, char* buffer, size_t size) {
   }
 }
 
-bool inputReady(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  int ready;
-  do ready = ::poll(&p, 1, 0);
-  while (ready < 0 && errno == EINTR);
-  return ready != 0;
-}
+bool inputReady(int fd) { return readEvents(fd) != 0; }
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -75,14 +79,18 @@ Pending pendingInput(int fd) {
     size_t left = st.st_size > position ? static_cast<size_t>(st.st_size - position) : 0;
     return {left, left == 0};
   }
+  // Readable first, then the count: the count can only grow until this
+  // process reads, so readable with nothing to count means the writer has
+  // gone. (Asked the other way round, a byte landing between the two calls
+  // would look like the end.)
+  int events = readEvents(fd);
+  if (events > 0 && (events & POLLNVAL) != 0) errno = EBADF;
+  if (events < 0 || (events & POLLNVAL) != 0) fail("Cannot poll descriptor " + std::to_string(fd));
+  if (events == 0) return {0, false};
   int count = 0;
   if (::ioctl(fd, FIONREAD, &count) != 0) fail("Cannot count the bytes pending on descriptor " + std::to_string(fd));
   if (count > 0) return {static_cast<size_t>(count), false};
-  // Nothing pending: readable anyway, or hung up, means the writer has gone.
-  pollfd p{fd, POLLIN, 0};
-  int ready = ::poll(&p, 1, 0);
-  bool atEnd = ready > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
-  return {0, atEnd};
+  return {0, true};
 }
 
 }  // namespace platform

@@ -29,7 +29,8 @@ extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   using Long = CURLcode (*)(CURL*, CURLoption, long);
   using Pointer = CURLcode (*)(CURL*, CURLoption, void*);
   using Offset = CURLcode (*)(CURL*, CURLoption, curl_off_t);
-  static void* real = libcurl().symbol("curl_easy_setopt");
+  static std::atomic<void*> slot{nullptr};
+  void* real = libcurl().symbol("curl_easy_setopt", slot);
   va_list args;
   va_start(args, option);
   CURLcode result;
@@ -46,7 +47,8 @@ extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 
 extern "C" CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   using Pointer = CURLcode (*)(CURL*, CURLINFO, void*);
-  static void* real = libcurl().symbol("curl_easy_getinfo");
+  static std::atomic<void*> slot{nullptr};
+  void* real = libcurl().symbol("curl_easy_getinfo", slot);
   va_list args;
   va_start(args, info);
   CURLcode result = reinterpret_cast<Pointer>(real)(handle, info, va_arg(args, void*));

@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 
 void* LazyLibrary::symbol(const char* name) {
-  std::call_once(once_, [this] {
+  once_.run([this] {
     handle_ = ::dlopen(soname_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) error_ = ::dlerror();
   });

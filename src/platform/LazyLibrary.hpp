@@ -1,7 +1,9 @@
 #pragma once
 
-#include <mutex>
+#include <atomic>
 #include <string>
+
+#include "base/lang/Once.hpp"
 
 namespace platform {
 
@@ -16,10 +18,16 @@ class LazyLibrary {
   // The address of an exported function, loading the library first; fails
   // with zelk::lang::UnsatisfiedLinkError when either cannot be found.
   void* symbol(const char* name);
+  // The same, looked up once into `slot` (which starts out null).
+  void* symbol(const char* name, std::atomic<void*>& slot) {
+    void* address = slot.load(std::memory_order_acquire);
+    if (!address) slot.store(address = symbol(name), std::memory_order_release);
+    return address;
+  }
 
  private:
   std::string soname_;
-  std::once_flag once_;
+  zelk::lang::Once once_;
   void* handle_ = nullptr;
   std::string error_;
 };
@@ -27,9 +35,10 @@ class LazyLibrary {
 }  // namespace platform
 
 // Defines `name` with the library's own signature, forwarding to the loaded
-// library: `library` is a function returning the LazyLibrary.
-#define ZELK_LAZY_FORWARD(library, ret, name, params, args)                                    \
-  extern "C" ret name params {                                                                 \
-    static const auto real = reinterpret_cast<ret(*) params>(library().symbol(#name));         \
-    return real args;                                                                          \
+// library: `library` is a function returning the LazyLibrary. A failure to
+// find it is raised by every call (never from a static's initialiser).
+#define ZELK_LAZY_FORWARD(library, ret, name, params, args)                      \
+  extern "C" ret name params {                                                   \
+    static std::atomic<void*> slot{nullptr};                                     \
+    return reinterpret_cast<ret(*) params>(library().symbol(#name, slot)) args;  \
   }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 extern char** environ;
 
@@ -216,16 +216,29 @@ int currentPid() { return static_cast<int>(::getpid()); }
 
 namespace {
 
-// The fields of /proc/<pid>/stat after the command name: state first.
+// The fields of /proc/<pid>/stat after the command name: state first. Read
+// with plain calls: launch-or-connect asks this of the daemon several times.
 std::optional<std::vector<std::string>> statFields(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
+  std::string file = "/proc/" + std::to_string(pid) + "/stat";
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  char buffer[4096];  // a short command name and some 50 numbers
+  ssize_t length;
+  do length = ::read(fd.get(), buffer, sizeof buffer);
+  while (length < 0 && errno == EINTR);
+  if (length <= 0) return std::nullopt;
+  std::string_view line(buffer, static_cast<size_t>(length));
+  line = line.substr(0, line.find('\n'));
   auto close = line.rfind(')');  // the command name may hold blanks and parentheses
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(line.substr(close + 1));
+  if (close == std::string_view::npos) return std::nullopt;
   std::vector<std::string> fields;
-  for (std::string f; rest >> f;) fields.push_back(f);
+  for (size_t at = close + 1; at < line.size();) {
+    size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    size_t end = std::min(line.find(' ', start), line.size());
+    fields.emplace_back(line.substr(start, end - start));
+    at = end;
+  }
   return fields;
 }
 

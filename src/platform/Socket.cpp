@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 
@@ -55,6 +55,10 @@ Socket Socket::connectLoopback(int port) {
     if (errno == EINTR) continue;
     throw IOException(std::string(std::strerror(errno)) + " (127.0.0.1:" + std::to_string(port) + ")");
   }
+  // The exchange is of short lines, each awaited by the other side: none
+  // should wait for the acknowledgement of the one before.
+  int on = 1;
+  ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   int local = localPortOf(fd.get());
   return Socket(std::move(fd), port, local);
 }

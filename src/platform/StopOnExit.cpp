@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/lang/Once.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/Process.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace platform {
 
@@ -82,8 +83,8 @@ void removeHandlers() {
 }  // namespace
 
 StopOnExit::StopOnExit(int pid) : slot_(-1) {
-  static std::once_flag atExit;
-  std::call_once(atExit, [] { std::atexit(stopAll); });
+  static zelk::lang::Once atExit;
+  atExit.run([] { std::atexit(stopAll); });
   for (int i = 0; i < kSlots; ++i) {
     int free = 0;
     if (registered[i].compare_exchange_strong(free, pid)) {

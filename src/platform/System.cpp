@@ -9,13 +9,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
 
 namespace platform {
 
-Environment environment() {
+namespace {
+
+Environment readEnvironment() {
   Environment env;
   for (char** e = environ; e && *e; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -23,6 +26,36 @@ Environment environment() {
     env.emplace(std::string(*e, static_cast<size_t>(eq - *e)), std::string(eq + 1));
   }
   return env;
+}
+
+// The entries of the last environment read, to tell whether it has changed
+// since: comparing them costs far less than building the map again.
+struct Snapshot {
+  std::mutex mutex;
+  std::vector<std::string> entries;
+  std::shared_ptr<const Environment> env;
+};
+constinit Snapshot snapshot;
+
+bool unchanged(const std::vector<std::string>& entries) {
+  size_t i = 0;
+  for (char** e = environ; e && *e; ++e, ++i)
+    if (i == entries.size() || entries[i] != *e) return false;
+  return i == entries.size();
+}
+
+}  // namespace
+
+Environment environment() { return *environmentSnapshot(); }
+
+std::shared_ptr<const Environment> environmentSnapshot() {
+  std::lock_guard<std::mutex> lock(snapshot.mutex);
+  if (!snapshot.env || !unchanged(snapshot.entries)) {
+    snapshot.entries.clear();
+    for (char** e = environ; e && *e; ++e) snapshot.entries.emplace_back(*e);
+    snapshot.env = std::make_shared<const Environment>(readEnvironment());
+  }
+  return snapshot.env;
 }
 
 namespace {

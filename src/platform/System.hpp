@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 // Operating-system facts of the running process. Every operating-system call of
@@ -10,6 +11,8 @@ namespace platform {
 using Environment = std::map<std::string, std::string>;
 
 Environment environment();             // the process environment, as it is now
+// The same, shared: the same object while the environment stays as it was.
+std::shared_ptr<const Environment> environmentSnapshot();
 std::string currentDirectory();        // absolute, links left as they are ($PWD when it names the cwd)
 std::string userHome();                // $HOME, else the password database
 std::string userName();

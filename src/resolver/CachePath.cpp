@@ -4,7 +4,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "resolver/Url.hpp"
 
 namespace resolver {
 
@@ -38,29 +39,6 @@ bool hasRedundantSegment(std::string_view path) {
     start = end + 1;
   }
   return false;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 bool isCachedScheme(std::string_view scheme) {

@@ -6,14 +6,16 @@
 #include <iostream>
 #include <map>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
-#include "zelk/lang/SystemProperties.hpp"
+#include "resolver/SharedConfig.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::optional<std::string> variable(const platform::Environment& env, const std::string& name) {
   auto it = env.find(name);
@@ -21,8 +23,13 @@ std::optional<std::string> variable(const platform::Environment& env, const std:
   return it->second;
 }
 
+// A relative folder is resolved against the current directory; the empty
+// text names the current directory itself.
 std::filesystem::path absoluteNormal(const std::filesystem::path& p) {
-  return std::filesystem::absolute(p).lexically_normal();
+  std::filesystem::path absolute = p.is_absolute() ? p : std::filesystem::path(platform::currentDirectory()) / p;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 bool onMacOs() { return SystemProperties::get("os.name", "").rfind("Mac", 0) == 0; }
@@ -140,6 +147,23 @@ std::filesystem::path archiveCacheLocation(const platform::Environment& env) {
   return absoluteNormal((xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".cache") / "coursier" / "arc");
 }
 
+std::string folderSetting(const platform::Environment& env, const std::string& name, const std::string& property) {
+  if (env.contains(name)) return name;
+  if (SystemProperties::get(property)) return "the property " + property;
+  if (onMacOs()) return "the home folder";
+  auto xdg = variable(env, "XDG_CACHE_HOME");
+  return xdg && !xdg->empty() ? "XDG_CACHE_HOME" : "the home folder";
+}
+
+void ensureCacheFolder(const std::filesystem::path& folder, const std::string& setting) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && !std::filesystem::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec)
+    throw zelk::lang::IOException("The resolver cache " + folder.string() + " (from " + setting +
+                                  ") cannot be used: " + ec.message());
+}
+
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env) {
   if (auto configured = resolverSetting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir")) return {absoluteNormal(*configured)};
   if (onMacOs()) return {home() / "Library/Application Support/Coursier", home() / "Library/Preferences/Coursier"};
@@ -202,7 +226,10 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
     else
       settings.policies = *parsed;
   }
-  settings.credentials = credentialsFrom(env);
+  // Those of the shared configuration file come first.
+  settings.credentials = readSharedConfig(sharedConfigFile(env), std::cerr).credentials;
+  auto more = credentialsFrom(env);
+  settings.credentials.insert(settings.credentials.end(), more.begin(), more.end());
   settings.parallelDownloads = std::max(1, intProperty("coursier.parallel-download-count", 6));
   settings.attempts = std::max(1, intProperty("coursier.exception-retry", 5));
   settings.maxRedirects = intProperty("coursier.http.maxRedirects", intProperty("http.maxRedirects", 20));

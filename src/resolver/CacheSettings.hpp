@@ -54,9 +54,12 @@ struct CacheSettings {
   double backoffMultiplier = 2.0;
   int maxRedirects = 20;
   std::chrono::milliseconds maxRetryAfter{5000};
+  // A transfer that receives nothing for this long fails and is not retried.
+  std::chrono::seconds stallTimeout{60};
 
-  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, COURSIER_CREDENTIALS
-  // (and the credentials files), CI, and the matching system properties.
+  // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, the credentials (of
+  // the shared configuration file, then COURSIER_CREDENTIALS or the
+  // credentials files), CI, and the matching system properties.
   // Warnings about ignored values go to standard error.
   static CacheSettings fromEnvironment(const platform::Environment& env);
   static CacheSettings fromEnvironment() { return fromEnvironment(platform::environment()); }
@@ -76,6 +79,15 @@ std::filesystem::path cacheLocation(const platform::Environment& env);
 // ~/.cache/coursier/arc (~/Library/Caches/Coursier/arc on macOS), unless
 // COURSIER_ARCHIVE_CACHE or the coursier.archive.cache property names one.
 std::filesystem::path archiveCacheLocation(const platform::Environment& env);
+
+// What decides a cache folder, for messages: `variable` when the environment
+// holds it, else the system property `property` when set, else XDG_CACHE_HOME
+// or the home folder.
+std::string folderSetting(const platform::Environment& env, const std::string& variable, const std::string& property);
+
+// Makes `folder` (with its parents) unless it is there; fails with an
+// IOException that names the folder and `setting` when it cannot be a folder.
+void ensureCacheFolder(const std::filesystem::path& folder, const std::string& setting);
 
 // The folders searched for credentials.properties and the like.
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env);

@@ -2,12 +2,12 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 
-#include "zelk/internal/Properties.hpp"
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -20,8 +20,46 @@ bool DirectCredentials::autoMatches(const std::string& url, const std::optional<
   return !authentication.realm || !realm || *authentication.realm == *realm;
 }
 
+namespace {
+
+// One inline entry, "host[(realm)] user:password" (the realm may hold any
+// character, the user no colon); none when it does not have that form.
+std::optional<DirectCredentials> parseEntry(const std::string& entry) {
+  constexpr const char* kHostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-";
+  size_t hostEnd = entry.find_first_not_of(kHostCharacters);
+  size_t lastColon = entry.rfind(':');
+  if (hostEnd == std::string::npos || lastColon == std::string::npos || entry.find_first_of("\r\n") != std::string::npos)
+    return std::nullopt;
+  // Where the user starts when blanks follow `at`, none otherwise.
+  auto userAfterBlanks = [&](size_t at) -> std::optional<size_t> {
+    if (at >= entry.size() || entry[at] != ' ') return std::nullopt;
+    size_t user = entry.find_first_not_of(' ', at);
+    if (user >= lastColon || entry[user] == ':') return std::nullopt;
+    return user;
+  };
+  DirectCredentials c;
+  c.host = entry.substr(0, hostEnd);
+  std::optional<size_t> user;
+  if (entry[hostEnd] == '(') {
+    // The realm ends at the last ")" that the rest of the entry can follow.
+    for (size_t close = entry.rfind(')'); !user && close != std::string::npos && close > hostEnd;
+         close = entry.rfind(')', close - 1)) {
+      user = userAfterBlanks(close + 1);
+      if (user) c.authentication.realm = entry.substr(hostEnd + 1, close - hostEnd - 1);
+    }
+  } else {
+    user = userAfterBlanks(hostEnd);
+  }
+  if (!user) return std::nullopt;
+  size_t colon = entry.find(':', *user);
+  c.authentication.user = entry.substr(*user, colon - *user);
+  c.authentication.password = entry.substr(colon + 1);
+  return c;
+}
+
+}  // namespace
+
 std::vector<DirectCredentials> parseCredentials(const std::string& text) {
-  static const std::regex line("([a-zA-Z0-9.-]*)(\\(.*\\))?[ ]+([^ :][^:]*):(.*)");
   std::vector<DirectCredentials> result;
   std::istringstream in(text);
   std::string raw;
@@ -31,17 +69,9 @@ std::vector<DirectCredentials> parseCredentials(const std::string& text) {
     std::string entry = raw.substr(first);
     if (!entry.empty() && entry.back() == '\r') entry.pop_back();
     if (entry.empty()) continue;
-    std::smatch m;
-    if (!std::regex_match(entry, m, line)) throw zelk::lang::IllegalArgumentException("Malformed credentials");
-    DirectCredentials c;
-    c.host = m[1].str();
-    if (m[2].matched) {
-      std::string realm = m[2].str();
-      c.authentication.realm = realm.substr(1, realm.size() - 2);
-    }
-    c.authentication.user = m[3].str();
-    c.authentication.password = m[4].str();
-    result.push_back(std::move(c));
+    std::optional<DirectCredentials> parsed = parseEntry(entry);
+    if (!parsed) throw zelk::lang::IllegalArgumentException("Malformed credentials");
+    result.push_back(std::move(*parsed));
   }
   return result;
 }
@@ -51,7 +81,7 @@ std::vector<DirectCredentials> readCredentialsFile(const std::filesystem::path& 
   if (!in) return {};
   std::stringstream text;
   text << in.rdbuf();
-  auto properties = zelk::internal::readProperties(text.str());
+  auto properties = zelk::lang::readProperties(text.str());
   // Group "<prefix>.<key>" entries by prefix, in the order of the prefixes.
   std::map<std::string, std::map<std::string, std::string>> byPrefix;
   for (const auto& [key, value] : properties) {

@@ -1,14 +1,13 @@
 #include "resolver/DefaultRepositories.hpp"
 
-#include <fstream>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
-#include "json/Value.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/RepositoryParser.hpp"
-#include "zelk/lang/SystemProperties.hpp"
+#include "resolver/SharedConfig.hpp"
 
 namespace resolver {
 
@@ -22,14 +21,24 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The items of a repository list: split at runs of blanks when it has any,
+// else at "|"; empty items are dropped.
 std::vector<std::string> items(const std::string& value) {
-  static const std::regex separator("\\s+");
-  static const std::regex bar("\\|");
-  bool spaced = value.find_first_of(" \t\r\n\f\v") != std::string::npos;
+  bool spaced = std::any_of(value.begin(), value.end(), isBlank);
+  auto separates = [spaced](char c) { return spaced ? isBlank(c) : c == '|'; };
   std::vector<std::string> result;
-  const std::regex& split = spaced ? separator : bar;
-  for (std::sregex_token_iterator it(value.begin(), value.end(), split, -1), end; it != end; ++it)
-    if (!it->str().empty()) result.push_back(it->str());
+  std::string item;
+  for (char c : value) {
+    if (!separates(c)) {
+      item += c;
+      continue;
+    }
+    if (!item.empty()) result.push_back(std::move(item));
+    item.clear();
+  }
+  if (!item.empty()) result.push_back(std::move(item));
   return result;
 }
 
@@ -62,48 +71,19 @@ std::optional<std::vector<Repository>> fromSource(const std::string& value, cons
   return fromItems(items(value), source, warnings);
 }
 
-// The "repositories"."default" list of the shared configuration file, when it has one.
-std::optional<std::vector<std::string>> configuredDefaults(const platform::Environment& env) {
-  std::ifstream in(sharedConfigFile(env), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    zelk::json::Value config = zelk::json::parse(text.str());
-    const zelk::json::Value* repositories = config.find("repositories");
-    const zelk::json::Value* listed = repositories ? repositories->find("default") : nullptr;
-    if (!listed || listed->kind != zelk::json::Value::Kind::Array) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& item : listed->items)
-      if (item.kind == zelk::json::Value::Kind::String) texts.push_back(item.text);
-    return texts;
-  } catch (const zelk::lang::Throwable&) {
-    return std::nullopt;  // not JSON: nothing configured there
-  }
-}
-
 }  // namespace
-
-std::filesystem::path sharedConfigFile(const platform::Environment& env) {
-  if (auto configured = resolverSetting(env, "SCALA_CLI_CONFIG", "scala-cli.config")) return *configured;
-  std::filesystem::path home = zelk::lang::SystemProperties::get("user.home", "/");
-  if (zelk::lang::SystemProperties::get("os.name", "").rfind("Mac", 0) == 0)
-    return home / "Library/Application Support/ScalaCli/secrets/config.json";
-  auto xdg = env.find("XDG_DATA_HOME");
-  std::filesystem::path data = xdg != env.end() && !xdg->second.empty() ? std::filesystem::path(xdg->second) : home / ".local/share";
-  return data / "scalacli/secrets/config.json";
-}
 
 std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings) {
   if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !trimmed(it->second).empty()) {
     if (auto repositories = fromSource(trimmed(it->second), "environment variable COURSIER_REPOSITORIES", warnings))
       return *repositories;
   }
-  if (auto property = zelk::lang::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
+  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
     if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
       return *repositories;
   }
-  if (auto listed = configuredDefaults(env); listed && !listed->empty()) {
+  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
+  if (auto listed = readSharedConfig(sharedConfigFile(env), elsewhere).defaultRepositories; listed && !listed->empty()) {
     if (auto repositories = fromItems(*listed, "the repositories.default entry of " + sharedConfigFile(env).string(),
                                       warnings))
       return *repositories;

@@ -6,6 +6,7 @@
 
 #include "platform/System.hpp"
 #include "resolver/Repository.hpp"
+#include "resolver/SharedConfig.hpp"
 
 namespace resolver {
 
@@ -15,12 +16,6 @@ namespace resolver {
 // "repositories"."default" list of the shared configuration file, else the
 // built-in list: the local Ivy repository, then Maven Central. A value that
 // does not parse is ignored, with its errors written to `warnings`.
-// The configuration file that other JVM build tools share with the resolver:
-// SCALA_CLI_CONFIG (or the scala-cli.config property), else
-// ~/.local/share/scalacli/secrets/config.json ($XDG_DATA_HOME when set;
-// ~/Library/Application Support/ScalaCli/secrets/config.json on macOS).
-std::filesystem::path sharedConfigFile(const platform::Environment& env);
-
 std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings);
 
 }  // namespace resolver

@@ -2,14 +2,16 @@
 
 #include <atomic>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/CachedChecksum.hpp"
 #include "resolver/Checksum.hpp"
+#include "resolver/PartFile.hpp"
 #include "resolver/RemoteRequest.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -18,8 +20,12 @@ using Kind = ArtifactError::Kind;
 
 namespace {
 
+// Only reached under policies that download nothing: the modes that keep to the cache.
 ArtifactError notInCache(const Artifact& artifact, const fs::path& local) {
-  return {Kind::NotFound, "not found in cache: " + artifact.url + " (" + local.string() + ")"};
+  return {Kind::NotFound,
+          "not in the cache: " + artifact.url + " (" + local.string() +
+              "); the cache mode is offline (COURSIER_MODE), so it is not downloaded",
+          true};
 }
 
 bool isFile(const fs::path& p) {
@@ -54,29 +60,11 @@ std::optional<std::time_t> modified(const fs::path& file) {
   return std::chrono::system_clock::to_time_t(systemTime);
 }
 
-// A response body streamed into a file, hashed on the way.
-class PartFile {
- public:
-  explicit PartFile(const fs::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
-  bool ok() const { return static_cast<bool>(out_); }
-  bool write(const char* data, size_t size) {
-    out_.write(data, static_cast<std::streamsize>(size));
-    sha_.update(data, size);
-    written_ += static_cast<int64_t>(size);
-    return static_cast<bool>(out_);
-  }
-  bool close() {
-    out_.close();
-    return !out_.fail();
-  }
-  std::string sha1() { return sha_.hex(); }
-  int64_t written() const { return written_; }
-
- private:
-  std::ofstream out_;
-  Sha1 sha_;
-  int64_t written_ = 0;
-};
+// The root of the repository of `artifact`, else the folder of its URL.
+std::string repositoryOf(const Artifact& artifact) {
+  if (!artifact.repository.empty()) return artifact.repository;
+  return artifact.url.substr(0, artifact.url.rfind('/'));
+}
 
 }  // namespace
 
@@ -146,10 +134,10 @@ bool FileCache::checkNeeded(const fs::path& local) const {
 std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifact, const fs::path& local) const {
   fs::path marker = hiddenSibling(local, ".error");
   if (artifact.changing ? !fresh(marker) : !(artifact.rememberAbsence && isFile(marker))) return std::nullopt;
-  return ArtifactError{Kind::NotFound,
-                       "not found: " + artifact.url + " (found missing earlier, as " + marker.string() +
-                           " records; COURSIER_MODE=update checks again)",
-                       true};
+  ArtifactError remembered{Kind::NotFound, "not found: " + artifact.url + " (found missing earlier, as " +
+                                               marker.string() + " records; COURSIER_MODE=update checks again)"};
+  remembered.remembered = true;
+  return remembered;
 }
 
 // Whether the file is cached and intact. A cached file damaged since its
@@ -230,11 +218,10 @@ struct FileCache::Download {
   const fs::path& local;
   std::optional<Authentication> authentication;
 
-  fs::path part() const { return hiddenSibling(local, ".part"); }
   fs::path checksumFile() const { return checksumFileOf(local); }
 
   void discard() const {
-    removeQuietly(part());
+    PartFile(local).remove();
     removeCachedFile(local);
     removeCachedFile(checksumFile());
   }
@@ -251,31 +238,67 @@ struct FileCache::Download {
     }
     if (!artifact.withChecksum) return std::nullopt;
     Artifact sum{artifact.url + ".sha1", artifact.changing, artifact.authentication, false};
+    sum.repository = artifact.repository;
+    sum.isChecksum = true;
     FileResult sumFile = cache.file(sum);
     if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
     const fs::path& path = std::get<fs::path>(sumFile);
     return std::pair(readChecksumFile(path).value_or("(none)"), path.string());
   }
 
-  // One attempt: the outcome, and whether another attempt may help.
+  // A disk that refuses the file is not worth another attempt.
+  ArtifactError cannotWrite(const std::string& reason) const {
+    return {Kind::Download, "download error: could not write " + PartFile(local).path().string() + " (" + reason +
+                                ") while downloading " + artifact.url};
+  }
+
+  // One attempt: the outcome, and whether another attempt may help. An
+  // unfinished earlier download of a file that does not change goes on from
+  // where it stopped when the server sends just the rest; whatever it sends,
+  // the whole file is checked.
   std::pair<FileResult, RemoteOutcome> attempt() {
     removeAuxiliaryFiles(local);
-    PartFile body(part());
-    if (!body.ok()) throw zelk::lang::FileSystemException(part().string() + ": cannot be written");
+    PartFile body(local);
+    std::optional<PartFile::Unfinished> resumed = artifact.changing ? std::nullopt : body.unfinished();
+    int64_t offset = resumed ? resumed->size : 0;  // where this transfer's bytes go
+    bool started = false, restart = false;
+    auto start = [&](const HttpResponse& r) {
+      started = true;
+      bool append = resumed && r.status == 206 && continuesAt(r.header("content-range"), resumed->size, resumed->total);
+      if (r.status == 206 && !append) {
+        restart = true;
+        return false;
+      }
+      if (!append) offset = 0;
+      return body.open(append, announcedTotal(r.status, r.header("content-length"), r.header("content-range")));
+    };
     ProgressLogger& logger = cache.logger();
     const std::string& url = artifact.url;
     RemoteOutcome outcome = remoteRequest(
         cache.settings_, url, authentication, false, [&](const char* d, size_t n) { return body.write(d, n); },
-        [&](int64_t received, int64_t total) { logger.progress(url, received, total); });
+        [&](int64_t received, int64_t total) { logger.progress(url, offset + received, total ? offset + total : 0); },
+        resumed ? std::optional<int64_t>(resumed->size) : std::nullopt, start);
+    if (outcome.response && !started) start(*outcome.response);  // an empty body
     bool closed = body.close();
+    if (!closed || body.failure()) {
+      body.remove();
+      return {cannotWrite(body.failure().value_or("write failed")), {}};
+    }
+    if (restart) {
+      body.remove();
+      outcome.retryable = true;
+      return {ArtifactError{Kind::Download, "download error: " + url + " was sent from another byte than the " +
+                                                std::to_string(resumed->size) + " asked for"},
+              outcome};
+    }
     if (!outcome.response) {
-      removeQuietly(part());
+      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
+      if (outcome.error->kind != Kind::Download) body.remove();
       return {*outcome.error, outcome};
     }
-    if (!closed) throw zelk::lang::FileSystemException(part().string() + ": write failed");
     const HttpResponse& response = *outcome.response;
     if (response.contentLength && *response.contentLength != body.written()) {
-      removeQuietly(part());
+      body.remove();
       outcome.retryable = true;
       return {ArtifactError{Kind::Download, "download error: got " + std::to_string(body.written()) + " of " +
                                                 std::to_string(*response.contentLength) + " bytes of " + url},
@@ -292,13 +315,13 @@ struct FileCache::Download {
               outcome};
     }
     if (artifact.refuse) {
-      if (std::optional<std::string> reason = artifact.refuse(part())) {
-        removeQuietly(part());
+      if (std::optional<std::string> reason = artifact.refuse(body.path())) {
+        body.remove();
         return {ArtifactError{Kind::Refused, *reason + " (downloaded, not kept as " + local.string() + ")"}, outcome};
       }
     }
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
-    fs::rename(part(), local);
+    body.finish(local);
     if (response.lastModified) setModified(local, *response.lastModified);
     if (expected) memoiseSha1(local, got);  // what a cache hit checks the file against
     touch(hiddenSibling(local, ".checked"));
@@ -336,13 +359,16 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   try {
     result = download.run();
   } catch (...) {
-    removeQuietly(download.part());
+    PartFile(local).remove();
     logger_->downloaded(artifact.url, false);
     lock.releaseAndDelete();
     throw;
   }
   bool success = std::holds_alternative<fs::path>(result);
-  logger_->downloaded(artifact.url, success);
+  if (!success && artifact.isChecksum && std::get<ArtifactError>(result).notFound())
+    logger_->checksumMissing(artifact.url, repositoryOf(artifact));
+  else
+    logger_->downloaded(artifact.url, success);
   if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
     touch(hiddenSibling(local, ".error"));
   lock.releaseAndDelete();

@@ -23,6 +23,8 @@ struct Artifact {
   // Its absence is remembered (".NAME.error"): for good, or for the time to
   // live of a changing file. For files of a module whose metadata was found.
   bool rememberAbsence = false;
+  std::string repository{};  // the root URL of the repository it comes from, when known
+  bool isChecksum = false;   // the checksum file of another: its absence is no failure
   // Why a download is not what it should be (an HTML page served as a POM,
   // say), or none when it is: a refused download is never put in place.
   std::function<std::optional<std::string>(const std::filesystem::path& downloaded)> refuse = nullptr;
@@ -34,6 +36,8 @@ struct ArtifactError {
   enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected, Refused };
   Kind kind;
   std::string message;  // names the URL
+  // Only the cache was looked at: the repository may have the file after all.
+  bool cacheOnly = false;
   bool remembered = false;  // a NotFound from an earlier run's answer, its message says so
   bool notFound() const { return kind == Kind::NotFound; }
 };

@@ -4,22 +4,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
-#include <regex>
 #include <variant>
 
+#include "base/lang/Once.hpp"
+#include "resolver/HttpProxy.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
-
 void initialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static zelk::lang::Once once;
+  once.run([] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string lower(std::string s) {
@@ -31,8 +30,18 @@ struct Transfer {
   CURL* curl;
   const BodySink* body;
   const ProgressSink* progress;
+  const ResponseSink* onResponse;
   HttpResponse response;
   bool aborted = false;
+  bool bodyStarted = false;
+  bool connected = false;  // to the server or the proxy
+  // Silence: how long it may last, when the last byte or header came, whether it lasted too long.
+  std::chrono::steady_clock::duration stallTimeout{};
+  std::chrono::steady_clock::time_point lastActivity{};
+  curl_off_t lastReceived = 0;
+  bool stalled = false;
+
+  void heard() { lastActivity = std::chrono::steady_clock::now(); }
 
   long status() const {
     long code = 0;
@@ -43,6 +52,7 @@ struct Transfer {
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  t->heard();
   std::string line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) t->response.headers.clear();  // a new response (after 100 Continue, say)
   size_t colon = line.find(':');
@@ -60,6 +70,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   long status = t->status();
   if (status < 200 || status >= 300) return size * count;  // an error page or a redirect: dropped
+  if (!t->bodyStarted) {
+    t->bodyStarted = true;
+    t->response.status = status;
+    if (*t->onResponse && !(*t->onResponse)(t->response)) {
+      t->aborted = true;
+      return 0;
+    }
+  }
   if (!(*t->body)(data, size * count)) {
     t->aborted = true;
     return 0;
@@ -67,51 +85,77 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+int onConnected(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  t->connected = true;
+  t->heard();
+  return CURL_PREREQFUNC_OK;
+}
+
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
+  if (now != t->lastReceived) {
+    t->lastReceived = now;
+    t->heard();
+  } else if (t->connected && std::chrono::steady_clock::now() - t->lastActivity > t->stallTimeout) {
+    t->stalled = true;
+    return 1;  // ends the transfer
+  }
   if (*t->progress && now > 0) (*t->progress)(now, total);
   return 0;
 }
 
-// Whether `host` matches one of Java's "|"-separated nonProxyHosts patterns ("*" as wildcard).
-bool excludedFromProxy(const std::string& host, const std::string& patterns) {
-  size_t start = 0;
-  while (start <= patterns.size()) {
-    size_t end = patterns.find('|', start);
-    if (end == std::string::npos) end = patterns.size();
-    std::string pattern = lower(patterns.substr(start, end - start));
-    start = end + 1;
-    if (pattern.empty()) continue;
-    std::string expression;
-    for (char c : pattern) {
-      if (c == '*')
-        expression += ".*";
-      else if (std::isalnum(static_cast<unsigned char>(c)))
-        expression += c;
-      else
-        expression += std::string("\\") + c;
-    }
-    if (std::regex_match(host, std::regex(expression))) return true;
-  }
-  return false;
+constexpr long kConnectTimeoutSeconds = 30;
+
+// What the transfer's information adds to the response: status, redirect target, dates, length.
+void readOutcome(Transfer& t) {
+  CURL* curl = t.curl;
+  t.response.status = t.status();
+  char* location = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    t.response.location = std::string(location);
+  curl_off_t filetime = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
+    t.response.lastModified = static_cast<std::time_t>(filetime);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    t.response.contentLength = static_cast<int64_t>(length);
 }
 
-// The proxy set-up's settings for this URL; none leaves curl to the environment.
-void applyProxyProperties(CURL* curl, const UrlParts& url) {
-  const std::string prefix = url.scheme == "https" ? "https." : "http.";
-  auto host = SystemProperties::get(prefix + "proxyHost");
-  if (!host || host->empty()) return;
-  if (auto excluded = SystemProperties::get("http.nonProxyHosts"); excluded && excludedFromProxy(url.host, *excluded)) {
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    return;
+// Through the proxy when there is one; never through another that libcurl
+// would find in the environment, so that messages name the right one.
+void applyProxy(CURL* curl, const std::optional<HttpProxy>& proxy) {
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy ? proxy->url.c_str() : "");
+  if (proxy && proxy->user) {
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy->user->c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy->password.value_or("").c_str());
   }
-  std::string port = SystemProperties::get(prefix + "proxyPort", url.scheme == "https" ? "443" : "80");
-  std::string proxy = "http://" + *host + ":" + port;
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-  if (auto user = SystemProperties::get(prefix + "proxyUser")) {
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user->c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, SystemProperties::get(prefix + "proxyPassword", "").c_str());
-  }
+}
+
+void listenTo(Transfer& t) {
+  curl_easy_setopt(t.curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(t.curl, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_PREREQFUNCTION, onConnected);
+  curl_easy_setopt(t.curl, CURLOPT_PREREQDATA, &t);
+  curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+// Why the transfer failed, in words for the user: a stall or a connection
+// timeout (neither worth another attempt), a proxy that cannot be reached.
+TransferFailure failure(const Transfer& t, CURLcode code, const char* detail, const std::optional<HttpProxy>& proxy,
+                        const HttpRequest& request) {
+  std::string message = detail[0] ? detail : curl_easy_strerror(code);
+  if (t.stalled) return {"no data received for " + std::to_string(request.stallTimeout.count()) + " s", false};
+  bool timedOut = code == CURLE_OPERATION_TIMEDOUT;
+  if (timedOut) message = "no connection within " + std::to_string(kConnectTimeoutSeconds) + " s";
+  bool unreachable = timedOut || code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY;
+  if (proxy && unreachable) message = "cannot reach the proxy " + proxy->address + " (" + message + ")";
+  return {message, !timedOut};
 }
 
 }  // namespace
@@ -125,10 +169,17 @@ std::optional<std::string> HttpResponse::header(const std::string& lowerName) co
 std::optional<std::string> HttpResponse::realm() const {
   auto challenge = header("www-authenticate");
   if (!challenge) return std::nullopt;
-  static const std::regex pattern("[Bb]asic\\s+realm=\"([^\"]*)\"");
-  std::smatch m;
-  if (!std::regex_search(*challenge, m, pattern)) return std::nullopt;
-  return m[1].str();
+  // The first "Basic realm="..."" (or "basic") with one or more blanks between.
+  const std::string& text = *challenge;
+  for (size_t at = text.find("asic"); at != std::string::npos; at = text.find("asic", at + 1)) {
+    if (at == 0 || (text[at - 1] != 'B' && text[at - 1] != 'b')) continue;
+    size_t blanks = at + 4;
+    size_t realm = text.find_first_not_of(" \t\n\v\f\r", blanks);
+    if (realm == blanks || realm == std::string::npos || text.compare(realm, 7, "realm=\"") != 0) continue;
+    size_t close = text.find('"', realm + 7);
+    if (close != std::string::npos) return text.substr(realm + 7, close - realm - 7);
+  }
+  return std::nullopt;
 }
 
 std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& request, const BodySink& body,
@@ -138,7 +189,9 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   if (!url) return TransferFailure{"malformed URL " + request.url};
   CURL* curl = curl_easy_init();
   if (!curl) return TransferFailure{"cannot start a transfer"};
-  Transfer t{curl, &body, &progress, {}};
+  Transfer t{curl, &body, &progress, &request.onResponse, {}};
+  // A stalled transfer is a failure, not a hang (checked about once a second).
+  t.stallTimeout = request.stallTimeout;
   char error[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -146,44 +199,30 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "zelk-resolver/1");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A stalled transfer (under 1 byte/s for a minute) is a failure, not a hang.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  listenTo(t);
   if (request.head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : "";
+  if (request.rangeFrom) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
   if (request.authentication) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(curl, CURLOPT_USERNAME, request.authentication->user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, request.authentication->password.value_or("").c_str());
   }
-  applyProxyProperties(curl, *url);
+  std::optional<HttpProxy> proxy = proxyFor(*url, platform::environment());
+  applyProxy(curl, proxy);
 
   CURLcode code = curl_easy_perform(curl);
-  t.response.status = t.status();
-  char* location = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
-    t.response.location = std::string(location);
-  curl_off_t filetime = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
-    t.response.lastModified = static_cast<std::time_t>(filetime);
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-    t.response.contentLength = static_cast<int64_t>(length);
+  std::optional<TransferFailure> failed;
+  if (code != CURLE_OK && !(t.aborted && code == CURLE_WRITE_ERROR))
+    failed = failure(t, code, error, proxy, request);
+  else if (t.aborted)
+    failed = TransferFailure{"the transfer was stopped"};
+  else
+    readOutcome(t);
   curl_easy_cleanup(curl);
-
-  if (code != CURLE_OK && !(t.aborted && code == CURLE_WRITE_ERROR)) {
-    std::string message = error[0] ? error : curl_easy_strerror(code);
-    return TransferFailure{message};
-  }
-  if (t.aborted) return TransferFailure{"the transfer was stopped"};
+  if (failed) return *failed;
   return t.response;
 }
 

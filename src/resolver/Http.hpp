@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -12,10 +13,21 @@
 
 namespace resolver {
 
+struct HttpResponse;
+// Told of a successful response (its status and headers) before the first
+// byte of its body; false aborts.
+using ResponseSink = std::function<bool(const HttpResponse& response)>;
+
 struct HttpRequest {
   std::string url;
   bool head = false;
   std::optional<Authentication> authentication;  // sent as Basic credentials
+  // A transfer that receives nothing for this long fails (without a retry).
+  std::chrono::seconds stallTimeout{60};
+  // Asks for the bytes from here on ("Range: bytes=N-"); the server may
+  // still answer with the whole file.
+  std::optional<int64_t> rangeFrom;
+  ResponseSink onResponse;
 };
 
 struct HttpResponse {
@@ -31,9 +43,11 @@ struct HttpResponse {
 };
 
 // A transfer that failed below HTTP (connection refused or reset, a body cut
-// short, TLS): worth another attempt.
+// short, TLS, a proxy that cannot be reached): mostly worth another attempt,
+// but not after a timeout, so that a silent server holds a file only once.
 struct TransferFailure {
   std::string message;
+  bool retryable = true;
 };
 
 // Receives the body of a successful response as it arrives; false aborts.
@@ -41,10 +55,10 @@ using BodySink = std::function<bool(const char* data, size_t size)>;
 // Told the bytes received so far and the expected total (0 when unknown).
 using ProgressSink = std::function<void(int64_t received, int64_t total)>;
 
-// One HTTP request through libcurl, without following redirects. Proxies come
-// from the proxy set-up's system properties (http.proxyHost and the like)
-// when set, else from http_proxy, https_proxy and no_proxy. Only a 2xx body
-// reaches `body`. Returns the response, or the failure of the transfer.
+// One HTTP request through libcurl, without following redirects, through the
+// proxy that proxyFor gives. A connection must be made within 30 s. Only a
+// 2xx body reaches `body`. Returns the response, or the failure of the
+// transfer (naming the proxy when it could not be reached).
 std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& request, const BodySink& body,
                                                         const ProgressSink& progress);
 

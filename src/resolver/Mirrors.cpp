@@ -5,9 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "zelk/internal/Properties.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "resolver/SharedConfig.hpp"
 
 namespace resolver {
 
@@ -53,7 +54,7 @@ std::optional<std::string> mirrored(const Mirror& mirror, const std::string& roo
 
 std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
   std::map<std::string, std::map<std::string, std::string>> byName;
-  for (const auto& [key, value] : zelk::internal::readProperties(propertiesText)) {
+  for (const auto& [key, value] : zelk::lang::readProperties(propertiesText)) {
     size_t dot = key.rfind('.');
     if (dot != std::string::npos) byName[key.substr(0, dot)][key.substr(dot + 1)] = value;
   }
@@ -75,10 +76,34 @@ std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
   return mirrors;
 }
 
+Mirror parseMirrorDefinition(const std::string& definition) {
+  Mirror mirror{{}, "", true};
+  std::string rest = definition;
+  if (rest.rfind("maven:", 0) == 0) {
+    rest = rest.substr(6);
+  } else if (rest.rfind("tree:", 0) == 0) {
+    mirror.maven = false;
+    rest = rest.substr(5);
+  }
+  size_t equals = rest.find('=');
+  if (equals != std::string::npos) {
+    mirror.to = withoutTrailingSlash(rest.substr(0, equals));
+    mirror.from = splitSources(rest.substr(equals + 1));
+  }
+  if (mirror.to.empty() || mirror.from.empty())
+    throw zelk::lang::IllegalArgumentException("Invalid mirror definition '" + definition +
+                                               "', expected 'dest=source1;source2;...'");
+  return mirror;
+}
+
 std::vector<Mirror> loadMirrors(const platform::Environment& env) {
   std::vector<Mirror> mirrors;
+  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
+  for (const std::string& definition : readSharedConfig(sharedConfigFile(env), elsewhere).mirrors)
+    mirrors.push_back(parseMirrorDefinition(definition));
   if (auto file = resolverSetting(env, "COURSIER_MIRRORS", "coursier.mirrors")) {
-    mirrors = readMirrorFile(*file);
+    auto more = readMirrorFile(*file);
+    mirrors.insert(mirrors.end(), more.begin(), more.end());
   } else {
     for (const auto& dir : configDirectories(env)) {
       auto more = readMirrorFile(dir / "mirror.properties");

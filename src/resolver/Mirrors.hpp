@@ -25,10 +25,15 @@ struct Mirror {
 // "Invalid value for property <name>.type".
 std::vector<Mirror> parseMirrors(const std::string& propertiesText);
 
-// The user's mirrors: the file COURSIER_MIRRORS (or the coursier.mirrors
-// property) names, else mirror.properties in each configuration folder, then
-// the file of COURSIER_EXTRA_MIRRORS (or coursier.mirrors.extra). Missing files
-// give none.
+// A mirror of the shared configuration file: "[maven:|tree:]dest=source1;source2"
+// (maven when no kind is named). Fails with IllegalArgumentException
+// "Invalid mirror definition '<definition>', expected 'dest=source1;source2;...'".
+Mirror parseMirrorDefinition(const std::string& definition);
+
+// The user's mirrors: those of the shared configuration file, then those of
+// the file COURSIER_MIRRORS (or the coursier.mirrors property) names, else of
+// mirror.properties in each configuration folder, then of the file of
+// COURSIER_EXTRA_MIRRORS (or coursier.mirrors.extra). Missing files give none.
 std::vector<Mirror> loadMirrors(const platform::Environment& env);
 
 // The repositories with the first matching mirror applied to each (its

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,12 @@ class RefreshingLogger : public ProgressLogger {
     active_.erase(it);
     onDone(url, entry, success);
   }
+  void checksumMissing(const std::string& url, const std::string& repository) override {
+    std::lock_guard lock(mutex_);
+    active_.erase(url);
+    if (!unverified_.insert(repository).second) return;
+    onNote("No checksum files in " + repository + " (" + url + " is missing): its files are used unverified");
+  }
   void checking(const std::string& url) override {
     std::lock_guard lock(mutex_);
     onCheck(url, std::nullopt);
@@ -112,6 +119,8 @@ class RefreshingLogger : public ProgressLogger {
   virtual void onDone(const std::string& url, const Entry& entry, bool success) = 0;
   virtual void onTick() = 0;
   virtual void onStop() {}
+  // A line that says something about a whole repository.
+  virtual void onNote(const std::string& line) = 0;
   // An update check started (no outcome yet) or ended.
   virtual void onCheck(const std::string& url, std::optional<bool> outcome) { (void)url, (void)outcome; }
 
@@ -132,6 +141,7 @@ class RefreshingLogger : public ProgressLogger {
   }
 
   std::chrono::milliseconds period_;
+  std::set<std::string> unverified_;  // the repositories said to lack checksums
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;
@@ -149,6 +159,7 @@ class TerminalLogger final : public RefreshingLogger {
     if (success && !isChecksum(url)) finished_.push_back({url, entry});
   }
   void onTick() override { redraw(); }
+  void onNote(const std::string& line) override { notes_.push_back(line); }
   void onStop() override {
     redraw();
     if (drawn_ > 0) {
@@ -187,6 +198,9 @@ class TerminalLogger final : public RefreshingLogger {
 
   void redraw() {
     std::vector<std::string> output;
+    // Notes stay whole (the terminal wraps them): they scroll away and are never redrawn.
+    for (const std::string& note : notes_) output.push_back(note);
+    notes_.clear();
     std::sort(finished_.begin(), finished_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [url, entry] : finished_) {
       Entry done = entry;
@@ -214,6 +228,7 @@ class TerminalLogger final : public RefreshingLogger {
   int columns_;
   int drawn_ = 0;  // lines of ongoing downloads below which the cursor sits
   std::vector<std::pair<std::string, Entry>> finished_;
+  std::vector<std::string> notes_;
 };
 
 class PlainLogger final : public RefreshingLogger {
@@ -233,6 +248,10 @@ class PlainLogger final : public RefreshingLogger {
   void onCheck(const std::string& url, std::optional<bool> outcome) override {
     const char* verb = !outcome ? "Checking " : *outcome ? "Checked " : "Failed to check ";
     out_ << verb << url << "\n" << std::flush;
+    lastMessage_ = Clock::now();
+  }
+  void onNote(const std::string& line) override {
+    out_ << line << "\n" << std::flush;
     lastMessage_ = Clock::now();
   }
   void onTick() override {

@@ -3,10 +3,11 @@
 #include <pugixml.hpp>
 
 #include <fstream>
-#include <mutex>
+#include <iostream>
 #include <sstream>
 
-#include "zelk/lang/SystemProperties.hpp"
+#include "base/lang/Once.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 
@@ -19,7 +20,40 @@ std::string trimmedChild(const pugi::xml_node& node, const char* name) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The host and port of a proxy address, when it names a host.
+std::optional<std::pair<std::string, std::string>> hostAndPort(std::string address) {
+  if (size_t scheme = address.find("://"); scheme != std::string::npos) address = address.substr(scheme + 3);
+  address = address.substr(0, address.find_first_of("/?#"));
+  if (size_t at = address.rfind('@'); at != std::string::npos) address = address.substr(at + 1);
+  size_t colon = address.rfind(':');
+  if (colon != std::string::npos && address.find(']', colon) != std::string::npos) colon = std::string::npos;
+  std::string host = address.substr(0, colon);
+  std::string port = colon == std::string::npos ? "" : address.substr(colon + 1);
+  bool numeric = port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+  if (host.empty() || host.find_first_of(" \t\r\n") != std::string::npos || !numeric) return std::nullopt;
+  return std::pair(host, port);
+}
+
 }  // namespace
+
+std::map<std::string, std::string> proxyProperties(const SharedConfig::Proxy& proxy, std::ostream& warnings) {
+  auto address = hostAndPort(proxy.address);
+  if (!address) {
+    warnings << "Warning: ignoring the httpProxy.address of the shared configuration file: not a proxy URL or host:port"
+             << std::endl;
+    return {};
+  }
+  std::map<std::string, std::string> properties;
+  for (std::string prefix : {"http.", "https."}) {
+    properties[prefix + "proxyHost"] = address->first;
+    if (!address->second.empty()) properties[prefix + "proxyPort"] = address->second;
+    if (proxy.user) {
+      properties[prefix + "proxyUser"] = *proxy.user;
+      properties[prefix + "proxyPassword"] = proxy.password.value_or("");
+    }
+  }
+  return properties;
+}
 
 std::map<std::string, std::string> proxyProperties(const std::string& settingsXml) {
   pugi::xml_document document;
@@ -57,18 +91,23 @@ std::filesystem::path mavenSettingsFile(const platform::Environment& env) {
   for (const char* name : {"CS_MAVEN_HOME", "MAVEN_HOME"})
     if (auto it = env.find(name); it != env.end() && !it->second.empty())
       return std::filesystem::path(it->second) / "settings.xml";
-  return std::filesystem::path(zelk::lang::SystemProperties::get("user.home", "/")) / ".m2" / "settings.xml";
+  return std::filesystem::path(platform::SystemProperties::get("user.home", "/")) / ".m2" / "settings.xml";
 }
 
 void setupProxy(const platform::Environment& env) {
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    std::ifstream in(mavenSettingsFile(env), std::ios::binary);
-    if (!in) return;
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const auto& [key, value] : proxyProperties(text.str()))
-      if (!zelk::lang::SystemProperties::get(key)) zelk::lang::SystemProperties::set(key, value);
+  static zelk::lang::Once once;
+  once.run([&] {
+    std::map<std::string, std::string> properties;
+    if (std::ifstream in(mavenSettingsFile(env), std::ios::binary); in) {
+      std::stringstream text;
+      text << in.rdbuf();
+      properties = proxyProperties(text.str());
+    }
+    std::ostringstream elsewhere;  // the file's other entries are checked where they are used
+    if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env), elsewhere).httpProxy : std::nullopt)
+      properties = proxyProperties(*proxy, std::cerr);
+    for (const auto& [key, value] : properties)
+      if (!platform::SystemProperties::get(key)) platform::SystemProperties::set(key, value);
   });
 }
 

@@ -44,33 +44,39 @@ RemoteOutcome fromStatus(const HttpResponse& response, const std::string& url) {
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value) {
   if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-    try {
-      return std::chrono::seconds(std::stoll(value));
-    } catch (...) {
-      return std::nullopt;
+    std::chrono::seconds::rep seconds = 0;
+    for (char digit : value) {
+      seconds = seconds * 10 + (digit - '0');
+      if (seconds >= kLongestRetryAfter.count()) return kLongestRetryAfter;
     }
+    return std::chrono::seconds(seconds);
   }
   time_t when = curl_getdate(value.c_str(), nullptr);
   if (when < 0) return std::nullopt;
+  // In seconds first: a far date overflows the clock's own unit.
+  time_t now = std::time(nullptr);
+  if (when - now >= kLongestRetryAfter.count()) return kLongestRetryAfter;
   auto wait = std::chrono::system_clock::from_time_t(when) - std::chrono::system_clock::now();
   return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(wait));
 }
 
 RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& url,
                             const std::optional<Authentication>& authentication, bool head, const BodySink& body,
-                            const ProgressSink& progress) {
+                            const ProgressSink& progress, std::optional<int64_t> rangeFrom,
+                            const ResponseSink& onResponse) {
   std::string current = url;
   std::optional<Authentication> credentials = authentication;
   bool sendCredentials = credentials && !credentials->optional;
   int redirects = 0;
   while (true) {
-    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt};
+    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout, rangeFrom,
+                        onResponse};
     auto performed = httpPerform(request, body, progress);
     if (auto* failure = std::get_if<TransferFailure>(&performed)) {
       RemoteOutcome outcome;
       outcome.error = error(ArtifactError::Kind::Download,
                             "download error: " + failure->message + " while downloading " + url);
-      outcome.retryable = true;
+      outcome.retryable = failure->retryable;
       return outcome;
     }
     const HttpResponse& response = std::get<HttpResponse>(performed);

@@ -2,17 +2,16 @@
 
 #include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -65,14 +64,14 @@ MavenRepository mavenFromUrl(const std::string& url) {
 
 // "${name}" and "${name-default}" are system properties.
 std::variant<std::string, std::string> substituteProperties(const std::string& pattern) {
-  static const std::regex reference("\\$\\{([^}]*)\\}");
   std::string out;
   std::vector<std::string> missing;
-  auto begin = std::sregex_iterator(pattern.begin(), pattern.end(), reference);
   size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    out += pattern.substr(last, static_cast<size_t>(it->position()) - last);
-    std::string name = (*it)[1].str();
+  for (size_t open = pattern.find("${"); open != std::string::npos; open = pattern.find("${", last)) {
+    size_t close = pattern.find('}', open + 2);
+    if (close == std::string::npos) break;
+    out.append(pattern, last, open - last);
+    std::string name = pattern.substr(open + 2, close - open - 2);
     std::optional<std::string> fallback;
     if (size_t dash = name.find('-'); dash != std::string::npos) {
       fallback = name.substr(dash + 1);
@@ -82,15 +81,21 @@ std::variant<std::string, std::string> substituteProperties(const std::string& p
     if (!value) value = fallback;
     if (!value) missing.push_back(name);
     out += value.value_or("");
-    last = static_cast<size_t>(it->position() + it->length());
+    last = close + 1;
   }
-  out += pattern.substr(last);
+  out.append(pattern, last);
   if (!missing.empty()) {
     std::string names;
     for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
     return std::variant<std::string, std::string>(std::in_place_index<1>, "Property(ies) not found: " + names);
   }
   return std::variant<std::string, std::string>(std::in_place_index<0>, out);
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 // The part of a pattern before its first variable or optional part.
@@ -103,7 +108,7 @@ std::variant<Repository, std::string> parseIvy(const std::string& ivyText) {
   for (auto& p : patterns) {
     auto substituted = substituteProperties(p);
     if (substituted.index() == 1) return std::get<1>(substituted);
-    p = std::regex_replace(std::get<0>(substituted), std::regex("\\[defaultPattern\\]"), kIvyDefaultPattern);
+    p = replacedAll(std::get<0>(substituted), "[defaultPattern]", kIvyDefaultPattern);
     if (auto error = urlError(constantPrefix(p))) return parseError(constantPrefix(p), *error);
   }
   IvyRepository repository;
@@ -188,8 +193,18 @@ std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositorie
 }
 
 std::string maskedCredentials(const std::string& text) {
-  static const std::regex credentials("^([^/@]*//)?([^/:@]*):([^/@]+)@");
-  return std::regex_replace(text, credentials, "$1$2:****@", std::regex_constants::format_first_only);
+  // "[scheme//]user:password@" at the start: the password is masked.
+  auto masked = [&text](size_t userStart) -> std::optional<std::string> {
+    size_t colon = text.find_first_of("/:@", userStart);
+    if (colon == std::string::npos || text[colon] != ':') return std::nullopt;
+    size_t at = text.find_first_of("/@", colon + 1);
+    if (at == std::string::npos || text[at] != '@' || at == colon + 1) return std::nullopt;
+    return text.substr(0, colon + 1) + "****" + text.substr(at);
+  };
+  size_t slash = text.find_first_of("/@");
+  if (slash != std::string::npos && text[slash] == '/' && text.compare(slash, 2, "//") == 0)
+    if (auto result = masked(slash + 2)) return *result;
+  return masked(0).value_or(text);
 }
 
 }  // namespace resolver

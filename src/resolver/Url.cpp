@@ -10,6 +10,13 @@ std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 }  // namespace
 
 std::optional<UrlParts> splitUrl(const std::string& url) {
@@ -26,12 +33,15 @@ std::optional<UrlParts> splitUrl(const std::string& url) {
     parts.userInfo = authority.substr(0, at);
     authority = authority.substr(at + 1);
   }
+  size_t hostEnd = authority.size();
   if (!authority.empty() && authority.front() == '[') {
     size_t close = authority.find(']');
-    parts.host = lower(authority.substr(0, close == std::string::npos ? authority.size() : close + 1));
+    if (close != std::string::npos) hostEnd = close + 1;
   } else {
-    parts.host = lower(authority.substr(0, authority.find(':')));
+    hostEnd = std::min(authority.find(':'), authority.size());
   }
+  parts.host = lower(authority.substr(0, hostEnd));
+  if (hostEnd < authority.size() && authority[hostEnd] == ':') parts.port = authority.substr(hostEnd + 1);
   parts.rest = url.substr(authorityEnd);
   return parts;
 }
@@ -45,6 +55,22 @@ std::string withoutUserInfo(const std::string& url) {
   size_t at = url.rfind('@', authorityEnd);
   if (at == std::string::npos || at < authorityStart) return url;
   return url.substr(0, authorityStart) + url.substr(at + 1);
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 }  // namespace resolver

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/FileCacheFixture.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 // Another process holds the file's lock (a POSIX record lock, as the JVM
 // resolver takes it), finishes the download itself and goes away: the cache
@@ -89,6 +89,27 @@ TEST_F(ProxyTest, AProxyNeedingCredentialsRefusesClearlyAndServesWithThem) {
   FileResult served = c.file(remote(url));
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(served)) << error(served).message;
   EXPECT_EQ(read(path(served)), "via proxy " + url);
+}
+
+TEST_F(ProxyTest, HostsThatTheExclusionsNameBypassTheProxy) {
+  std::string direct = publish("n/a.jar", "direct");
+  SystemProperties::set("http.proxyHost", "127.0.0.1");
+  SystemProperties::set("http.proxyPort", std::to_string(proxy.port()));
+  SystemProperties::set("http.proxyUser", "proxy");
+  SystemProperties::set("http.proxyPassword", "secret");
+  auto fetched = [this](const std::string& url) {
+    FileResult r = cache().file(remote(url));
+    return std::holds_alternative<std::filesystem::path>(r) ? read(path(r)) : error(r).message;
+  };
+  SystemProperties::set("http.nonProxyHosts", "*.internal|127.*.1");
+  EXPECT_EQ(fetched(direct), "direct");
+  // A long pattern with many wildcards that does not match.
+  std::string pattern;
+  for (int i = 0; i < 20000; ++i) pattern += "*7";
+  SystemProperties::set("http.nonProxyHosts", pattern + "x");
+  std::string proxied = server.url() + "/n/b.jar";
+  EXPECT_EQ(fetched(proxied), "via proxy " + proxied);
+  SystemProperties::remove("http.nonProxyHosts");
 }
 
 TEST_F(ProxyTest, TheEnvironmentsProxyApplies) {

@@ -79,7 +79,7 @@ TEST_F(FileCacheTest, ACachedFileDamagedOnDiskIsAMiss) {
   later(cached, "damaged");
   FileResult offline = c.withPolicies({{CachePolicy::LocalOnly}}).file(remote(url));
   ASSERT_TRUE(std::holds_alternative<ArtifactError>(offline));
-  EXPECT_THAT(error(offline).message, HasSubstr("not found in cache: " + url));
+  EXPECT_THAT(error(offline).message, HasSubstr("not in the cache: " + url));
   EXPECT_FALSE(fs::exists(cached));
 
   // A checksum file changed since: the file no longer matches it, and both are fetched again.
@@ -187,7 +187,8 @@ TEST_F(FileCacheTest, ATruncatedBodyIsRetriedAndNeverKept) {
   EXPECT_THAT(error(failed).message, HasSubstr("download error: "));
   EXPECT_THAT(error(failed).message, HasSubstr(other));
   EXPECT_FALSE(std::filesystem::exists(localFile(settings.location, other)));
-  EXPECT_FALSE(std::filesystem::exists(hiddenSibling(localFile(settings.location, other), ".part")));
+  // What came is kept out of place, for a later download to go on from.
+  EXPECT_EQ(std::filesystem::file_size(hiddenSibling(localFile(settings.location, other), ".part")), whole.size() / 2);
 }
 
 TEST_F(FileCacheTest, AResetConnectionIsAClearError) {
@@ -232,7 +233,9 @@ TEST_F(FileCacheTest, OfflineModeServesOnlyTheCache) {
   FileResult r = offline.file(remote(missing));
   ASSERT_TRUE(std::holds_alternative<ArtifactError>(r));
   EXPECT_TRUE(error(r).notFound());
-  EXPECT_THAT(error(r).message, HasSubstr("not found in cache: " + missing));
+  EXPECT_TRUE(error(r).cacheOnly);
+  EXPECT_EQ(error(r).message, "not in the cache: " + missing + " (" + localFile(settings.location, missing).string() +
+                                  "); the cache mode is offline (COURSIER_MODE), so it is not downloaded");
   EXPECT_EQ(server.totalHits(), before);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 namespace {
@@ -78,6 +78,39 @@ TEST(Mirrors, LoadTheUsersFiles) {
   ASSERT_EQ(named.size(), 1u);
   EXPECT_EQ(named[0].to, "https://f.example");
   EXPECT_TRUE(loadMirrors({{"COURSIER_MIRRORS", (tmp / "none").string()}}).empty());
+}
+
+TEST(Mirrors, ParseTheDefinitionsOfTheSharedConfigurationFile) {
+  struct Case {
+    std::string definition;
+    Mirror mirror;
+  } cases[] = {
+      {"https://m.example/=https://repo1.maven.org/maven2/", {{"https://repo1.maven.org/maven2"}, "https://m.example", true}},
+      {"maven:https://m.example=*", {{"*"}, "https://m.example", true}},
+      {"tree:https://t.example=https://a.example;https://b.example/",
+       {{"https://a.example", "https://b.example"}, "https://t.example", false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseMirrorDefinition(c.definition), c.mirror) << c.definition;
+  for (std::string bad : {"https://m.example", "=https://a.example", "https://m.example=;", "tree:"}) {
+    try {
+      parseMirrorDefinition(bad);
+      ADD_FAILURE() << bad;
+    } catch (const zelk::lang::IllegalArgumentException& failure) {
+      EXPECT_EQ(failure.message(), "Invalid mirror definition '" + bad + "', expected 'dest=source1;source2;...'");
+    }
+  }
+}
+
+TEST(Mirrors, ThoseOfTheSharedConfigurationFileComeFirst) {
+  zelk::api::testing::TempFolder tmp;
+  auto config = tmp.file("config.json", R"({"repositories": {"mirrors": ["https://first.example=*"]}})");
+  tmp.file("mirrors.properties", "c.from=https://repo1.maven.org/maven2\nc.to=https://second.example\n");
+  auto mirrors = loadMirrors({{"SCALA_CLI_CONFIG", config.string()},
+                              {"COURSIER_MIRRORS", (tmp / "mirrors.properties").string()}});
+  ASSERT_EQ(mirrors.size(), 2u);
+  EXPECT_EQ(roots(applyMirrors({central()}, mirrors)), std::vector<std::string>{"https://first.example"});
+  tmp.file("config.json", R"({"repositories": {"mirrors": ["no equals sign"]}})");
+  EXPECT_THROW(loadMirrors({{"SCALA_CLI_CONFIG", config.string()}}), zelk::lang::IllegalArgumentException);
 }
 
 }  // namespace

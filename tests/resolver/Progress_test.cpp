@@ -70,6 +70,36 @@ TEST_F(FileCacheTest, PlainProgressLinesAndNothingWhenEverythingIsCached) {
   EXPECT_THAT(failing.str(), HasSubstr("Failed to download " + server.url() + "/pl/none.jar\n"));
 }
 
+TEST_F(FileCacheTest, AMissingChecksumIsReportedOncePerRepositoryAndNotAsAFailure) {
+  server.serveDirectory(tmp / "repo", false);
+  std::string one = server.url() + "/one", two = server.url() + "/two";
+  auto fromRepository = [&](const std::string& root, const std::string& path) {
+    publish(root.substr(server.url().size() + 1) + "/" + path, path);
+    return Artifact{root + "/" + path, false, std::nullopt, true, false, root};
+  };
+  std::vector<Artifact> artifacts = {fromRepository(one, "a/1/a-1.jar"), fromRepository(one, "b/1/b-1.jar"),
+                                     fromRepository(one, "c/1/c-1.pom"), fromRepository(two, "d/1/d-1.jar")};
+  std::ostringstream plain, terminal;
+  for (std::ostringstream* out : {&plain, &terminal}) {
+    std::filesystem::remove_all(settings.location);
+    std::shared_ptr<ProgressLogger> logger = out == &plain ? plainLogger(*out) : terminalLogger(*out, 80);
+    FileCache c(settings, logger);
+    for (const FileResult& r : c.files(artifacts)) ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(r));
+    logger->stop();
+  }
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const std::string& text : {plain.str(), terminal.str()}) {
+    EXPECT_EQ(count(text, "No checksum files in " + one + " ("), 1u) << text;
+    EXPECT_EQ(count(text, "No checksum files in " + two + " (" + two + "/d/1/d-1.jar.sha1 is missing)"), 1u) << text;
+    EXPECT_EQ(count(text, "Failed"), 0u) << text;
+  }
+  EXPECT_THAT(plain.str(), HasSubstr("): its files are used unverified\n"));
+}
+
 TEST_F(FileCacheTest, TerminalProgressRedrawsInPlace) {
   std::string big(3 << 20, 'z');
   std::string url = publish("tl/big.jar", big);

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
 using Map = std::map<std::string, std::string>;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 TEST(ProxySetup, TurnsMavenProxiesIntoProperties) {
   const char* settings = R"(<settings><proxies>
@@ -53,6 +55,64 @@ TEST(ProxySetup, AppliesTheUsersSettingsOnceWithoutOverridingSetEntries) {
   EXPECT_EQ(SystemProperties::get("http.proxyHost"), "p.example");
   for (const char* key : {"http.proxyHost", "http.proxyPort", "https.proxyHost", "https.proxyPort"})
     SystemProperties::remove(key);
+}
+
+TEST(ProxySetup, TurnsTheSharedConfigurationsProxyIntoProperties) {
+  auto both = [](const std::string& host, const std::string& port) {
+    Map out{{"http.proxyHost", host}, {"https.proxyHost", host}};
+    if (!port.empty()) out.insert({{"http.proxyPort", port}, {"https.proxyPort", port}});
+    return out;
+  };
+  std::ostringstream warnings;
+  struct Case {
+    std::string address;
+    Map properties;
+  } cases[] = {
+      {"http://proxy.example:3128", both("proxy.example", "3128")},
+      {"https://proxy.example:8443/", both("proxy.example", "8443")},
+      {"proxy.example:80", both("proxy.example", "80")},
+      {"proxy.example", both("proxy.example", "")},
+      {"http://[::1]:3128", both("[::1]", "3128")},
+      {"http://u:leaked@proxy.example:1", both("proxy.example", "1")},
+      {"http://:3128", {}},
+      {"http://proxy.example:port", {}},
+      {"proxy example:1", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(proxyProperties(SharedConfig::Proxy{c.address, std::nullopt, std::nullopt}, warnings), c.properties)
+        << c.address;
+  EXPECT_EQ(warnings.str().find("leaked"), std::string::npos);
+  EXPECT_EQ(warnings.str().find("proxy example"), std::string::npos);
+  EXPECT_NE(warnings.str().find("Warning: ignoring the httpProxy.address"), std::string::npos);
+
+  Map withUser = both("p.example", "1");
+  for (const char* prefix : {"http.", "https."}) {
+    withUser[std::string(prefix) + "proxyUser"] = "me";
+    withUser[std::string(prefix) + "proxyPassword"] = "pw";
+  }
+  EXPECT_EQ(proxyProperties(SharedConfig::Proxy{"p.example:1", "me", "pw"}, warnings), withUser);
+}
+
+TEST(ProxySetup, TheSharedConfigurationsProxyStandsInForMissingMavenSettings) {
+  zelk::api::testing::TempFolder tmp;
+  auto config = tmp.file("config.json", R"({"httpProxy": {"address": "http://c.example:8080"}})");
+  tmp.file("m2/settings.xml", "<settings/>");
+  setupProxy({{"CS_MAVEN_HOME", (tmp / "m2").string()}, {"SCALA_CLI_CONFIG", config.string()}});
+  EXPECT_EQ(SystemProperties::get("http.proxyHost"), "c.example");
+  EXPECT_EQ(SystemProperties::get("https.proxyPort"), "8080");
+  for (const char* key : {"http.proxyHost", "http.proxyPort", "https.proxyHost", "https.proxyPort"})
+    SystemProperties::remove(key);
+}
+
+TEST(ProxySetup, TheMavenSettingsComeBeforeTheSharedConfiguration) {
+  zelk::api::testing::TempFolder tmp;
+  auto config = tmp.file("config.json", R"({"httpProxy": {"address": "http://c.example:8080", "user": "u"}})");
+  tmp.file("m2/settings.xml", "<settings><proxies><proxy><host>m.example</host></proxy></proxies></settings>");
+  setupProxy({{"CS_MAVEN_HOME", (tmp / "m2").string()}, {"SCALA_CLI_CONFIG", config.string()}});
+  EXPECT_EQ(SystemProperties::get("http.proxyHost"), "m.example");
+  EXPECT_FALSE(SystemProperties::get("http.proxyPort"));
+  EXPECT_FALSE(SystemProperties::get("http.proxyUser"));
+  for (const char* key : {"http.proxyHost", "https.proxyHost"}) SystemProperties::remove(key);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ TEST(RemoteRequest, ReadsRetryAfter) {
   ASSERT_TRUE(later);
   EXPECT_GT(*later, hours(24));
   EXPECT_EQ(parseRetryAfter("soon"), std::nullopt);
+  // Waits too long to count in milliseconds are cut before they are converted.
+  for (const std::string& huge : {std::string("9223372036854775"), std::string("9223372036854775807"),
+                                  std::string(100000, '9'), std::string("Fri, 31 Dec 9999 23:59:59 GMT")})
+    EXPECT_EQ(parseRetryAfter(huge), kLongestRetryAfter) << huge.substr(0, 30);
+  EXPECT_EQ(parseRetryAfter("31622399"), seconds(31622399));
 }
 
 TEST_F(FileCacheTest, TooManyRequestsWaitsAsToldThenRetries) {

@@ -4,14 +4,14 @@
 
 #include <sstream>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/DefaultRepositories.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::string rootOf(const std::string& text) {
   auto parsed = parseRepository(text);
@@ -83,6 +83,38 @@ TEST(RepositoryParser, CollectsEveryError) {
   auto ok = parseRepositories({"jitpack", "central"});
   ASSERT_EQ(ok.index(), 0u);
   EXPECT_EQ(std::get<0>(ok).size(), 2u);
+}
+
+TEST(RepositoryParser, MasksAPasswordAtTheStartOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://u:p@h/x", "https://u:****@h/x"},
+      {"u:p:q@h", "u:****@h"},
+      {"https://h/a:b@c", "https://h/a:b@c"},
+      {"https://u:@h", "https://u:@h"},
+      {"x@y:p@h", "x@y:p@h"},
+      {"a/b//u:p@h", "a/b//u:p@h"},
+      {"//u:p@h", "//u:****@h"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(maskedCredentials(text), shown) << text;
+}
+
+// Texts far longer than any real repository still get their ordinary answer.
+TEST(RepositoryParser, VeryLongTextsGetTheirUsualAnswer) {
+  const std::string longName(200000, 'a');
+  EXPECT_EQ(rootOf(longName), "error: Error parsing URL " + longName + " (no protocol: " + longName + ")");
+  EXPECT_EQ(rootOf("xyz://u:" + longName + "@h"), "error: Error parsing URL xyz://u:****@h (unknown protocol: xyz)");
+  EXPECT_EQ(rootOf("ivy:${" + longName + "}/[defaultPattern]"), "error: Property(ies) not found: " + longName);
+  SystemProperties::set("p", "file:/p");
+  EXPECT_EQ(rootOf("ivy:${p}/" + longName + "/[defaultPattern]"),
+            "ivy:file:/p/" + longName + "/" + std::string(kIvyDefaultPattern));
+  SystemProperties::remove("p");
+  std::ostringstream warnings;
+  std::string spaced;
+  for (int i = 0; i < 20000; ++i) spaced += "central \t ";
+  EXPECT_EQ(defaultRepositories({{"COURSIER_REPOSITORIES", spaced}}, warnings).size(), 20000u);
+  EXPECT_EQ(defaultRepositories({{"COURSIER_REPOSITORIES", "central" + std::string(200000, '|') + "jitpack"}}, warnings)
+                .size(),
+            2u);
 }
 
 TEST(DefaultRepositories, ComeFromTheEnvironmentThenThePropertyThenTheBuiltInList) {

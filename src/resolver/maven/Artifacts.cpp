@@ -4,12 +4,10 @@
 
 namespace resolver::maven {
 
-namespace {
-
-const std::set<std::string>& classPathTypes() {
+bool isClassPathType(const std::string& type) {
   static const std::set<std::string> types{"jar",           "test-jar", "bundle",    "maven-plugin", "eclipse-plugin",
                                            "hk2-jar",       "orbit",    "scala-jar", "klib"};
-  return types;
+  return types.count(type) > 0;
 }
 
 std::string extensionOf(const std::string& type) {
@@ -17,6 +15,8 @@ std::string extensionOf(const std::string& type) {
                                           "orbit",   "scala-jar", "doc",    "src",          "ejb",            "ejb-client"};
   return jars.count(type) ? "jar" : type;
 }
+
+namespace {
 
 std::string defaultClassifierOf(const std::string& type) {
   if (type == "test-jar") return "tests";
@@ -50,7 +50,7 @@ std::vector<ArtifactRef> artifactsOf(const Project& project, const std::string& 
   if (project.relocated) return {};
   if (!type.empty() || !classifier.empty()) {
     std::string t = type.empty() ? "jar" : type;
-    if (!classPathTypes().count(t)) return {};
+    if (!isClassPathType(t)) return {};
     return {fileOf(project, t, classifier, false)};
   }
   std::vector<ArtifactRef> out;
@@ -58,7 +58,7 @@ std::vector<ArtifactRef> artifactsOf(const Project& project, const std::string& 
   // No packaging means jar; only a packaging whose file is not a jar (pom,
   // war, ...) may come without one.
   bool jarRequired = packaging.empty() || extensionOf(packaging) == "jar";
-  if (!packaging.empty() && classPathTypes().count(packaging)) out.push_back(fileOf(project, packaging, "", false));
+  if (!packaging.empty() && isClassPathType(packaging)) out.push_back(fileOf(project, packaging, "", false));
   ArtifactRef jar = fileOf(project, "jar", "", !jarRequired);
   if (out.empty() || out.front().path != jar.path) out.push_back(jar);
   return out;

@@ -12,6 +12,11 @@ namespace resolver::maven {
 // packaging means jar). Types
 // that are not class-path types (pom, war, ...) give nothing; a relocated
 // project gives nothing.
+// Whether files of `type` go on a class path (jar, bundle, test-jar, ...).
+bool isClassPathType(const std::string& type);
+// The extension of a file of `type`: "jar" for the jar-like types, else the type.
+std::string extensionOf(const std::string& type);
+
 std::vector<ArtifactRef> artifactsOf(const Project& project, const std::string& type, const std::string& classifier);
 
 }  // namespace resolver::maven

@@ -1,8 +1,7 @@
 #include "resolver/maven/Pom.hpp"
 
 #include "resolver/maven/Text.hpp"
-
-#include <pugixml.hpp>
+#include "resolver/maven/XmlRoot.hpp"
 
 namespace resolver::maven {
 
@@ -49,6 +48,8 @@ PomActivation readActivation(const pugi::xml_node& node) {
   return a;
 }
 
+}  // namespace
+
 pugi::xml_node parseRoot(pugi::xml_document& doc, const std::string& textIn, const std::string& url,
                          const char* rootName, const char* what) {
   pugi::xml_parse_result parsed = doc.load_buffer(textIn.data(), textIn.size());
@@ -64,8 +65,6 @@ pugi::xml_node parseRoot(pugi::xml_document& doc, const std::string& textIn, con
     throw ResolutionError("Malformed " + std::string(what) + " " + url + ": no <" + rootName + "> element");
   return root;
 }
-
-}  // namespace
 
 Pom parsePom(const std::string& textIn, const std::string& url) {
   pugi::xml_document doc;

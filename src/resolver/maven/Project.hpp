@@ -1,10 +1,12 @@
 #pragma once
 
 #include <compare>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "resolver/ivy/model/Layout.hpp"
 #include "resolver/maven/Pom.hpp"
 #include "resolver/maven/Resolve.hpp"
 #include "resolver/maven/Version.hpp"
@@ -30,6 +32,9 @@ struct ProjectDependency {
   std::string scope;  // empty means compile
   bool optional = false;
   std::vector<Exclusion> exclusions;
+  // The configurations it asks of its module, as an Ivy mapping gives them
+  // ("default(compile)"); empty: those of a class path.
+  std::string configuration;
 
   std::string key() const { return managementKey(module.groupId, module.artifactId, type, classifier); }
 };
@@ -54,6 +59,8 @@ struct Project {
   // The files of a snapshot as its metadata lists them; empty otherwise.
   std::vector<Metadata::SnapshotVersion> snapshotVersions;
   std::string snapshotFileVersion;  // the version in file names when no entry matches
+  // Set for a module found in an Ivy repository; `pomUrl` is then its ivy.xml.
+  std::shared_ptr<const ivy::IvyModule> ivy;
 };
 
 // Paths inside a repository. Names come from POMs and metadata, which any

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lang/Throwable.hpp"
 #include "resolver/maven/Source.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver::maven {
 
@@ -58,6 +58,10 @@ ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.Resolu
 // as that repository lacking the file; the message of the ResolutionError
 // lists it.
 std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<std::string>& repositoryRoots,
+                                 Source& source, const Params& params = {});
+// The same over Maven and Ivy repositories: a module is looked for in each in
+// turn, and Maven and Ivy modules meet in one graph.
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<RepositoryLayout>& repositories,
                                  Source& source, const Params& params = {});
 
 }  // namespace resolver::maven

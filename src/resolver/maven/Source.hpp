@@ -3,6 +3,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "resolver/ivy/model/Layout.hpp"
 
 namespace resolver::maven {
 
@@ -35,6 +38,22 @@ class Source {
     if (text) check(*text);
     return text;
   }
+
+  // What the repository's directory listing of `path` (such as "org/x/a/")
+  // shows: the names of its entries, a sub-directory's with a "/" at the end.
+  // Absent when the repository has no such listing; other failures raise
+  // resolver::FetchError.
+  virtual std::optional<std::vector<std::string>> listing(const std::string& /*repositoryRoot*/,
+                                                          const std::string& /*path*/) {
+    return std::nullopt;
+  }
+};
+
+// Where a repository keeps its modules: Maven's layout under `root`, or the
+// patterns of `ivy`, whose folder is `root`.
+struct RepositoryLayout {
+  std::string root;
+  std::optional<ivy::IvyLayout> ivy;
 };
 
 // A file that resolution selected, to be downloaded by the cache.
@@ -45,7 +64,7 @@ struct ArtifactRef {
   // The module may lack this file: when the repository answers "not found" (or
   // "forbidden") the file is left out of the class path instead of failing.
   bool optional = false;
-  std::string module;  // "groupId:artifactId:version" of the module it belongs to
+  std::string module = {};  // "groupId:artifactId:version" of the module it belongs to
 
   std::string url() const { return repositoryRoot + "/" + path; }
   bool operator==(const ArtifactRef&) const = default;

@@ -1,7 +1,9 @@
 #include "resolver/maven/Version.hpp"
 
+#include <algorithm>
 #include <cctype>
-#include <regex>
+#include <optional>
+#include <string_view>
 
 namespace resolver::maven {
 
@@ -66,18 +68,23 @@ int compareToEmpty(const Item& item) {
 
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+// A total preorder: items first by how they compare to a missing one, so that
+// 0, "ga", "final" and a missing item are all equal (1 = 1-0 = 1-ga), then by
+// kind, then within their kind.
 int compareItems(const Item& a, const Item& b) {
-  if (a.kind == Item::Number && b.kind == Item::Number) {
+  int ca = compareToEmpty(a), cb = compareToEmpty(b);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  if (ca == 0) return 0;
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind == Item::Number) {
     if (a.value.size() != b.value.size()) return a.value.size() < b.value.size() ? -1 : 1;
     return sign(a.value.compare(b.value));
   }
-  if (a.kind == Item::Tag && b.kind == Item::Tag) {
+  if (a.kind == Item::Tag) {
     if (a.level != b.level) return a.level < b.level ? -1 : 1;
     return sign(a.value.compare(b.value));
   }
-  int ca = compareToEmpty(a), cb = compareToEmpty(b);
-  if (ca != cb) return ca < cb ? -1 : 1;
-  return a.kind == b.kind ? 0 : a.kind < b.kind ? -1 : 1;
+  return 0;
 }
 
 const Item kZero{Item::Number, "0", 0};
@@ -122,20 +129,32 @@ int compare(const Version& a, const Version& b) {
 }
 
 namespace {
-const std::regex& timestampedSnapshot() {
-  static const std::regex re("^(.*-)?([0-9]{8}\\.[0-9]{6}-[0-9]+)$");
-  return re;
+
+bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
+
+// Where the time stamp of "<base>-yyyyMMdd.HHmmss-<build>" starts, when
+// `version` ends with one (the whole version may be the time stamp).
+std::optional<size_t> timestampStart(const std::string& version) {
+  size_t build = version.rfind('-');
+  if (build == std::string::npos) return std::nullopt;
+  size_t start = build == 0 ? std::string::npos : version.rfind('-', build - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string_view stamp = std::string_view(version).substr(start, build - start);
+  if (stamp.size() != 15 || stamp[8] != '.' || !allDigits(stamp.substr(0, 8)) || !allDigits(stamp.substr(9)))
+    return std::nullopt;
+  if (!allDigits(std::string_view(version).substr(build + 1))) return std::nullopt;
+  return start;
 }
+
 }  // namespace
 
 bool isSnapshotVersion(const std::string& version) {
-  return version.ends_with("SNAPSHOT") || std::regex_match(version, timestampedSnapshot());
+  return version.ends_with("SNAPSHOT") || timestampStart(version).has_value();
 }
 
 std::string baseVersion(const std::string& version) {
-  std::smatch m;
-  if (!version.ends_with("SNAPSHOT") && std::regex_match(version, m, timestampedSnapshot()))
-    return m[1].str() + "SNAPSHOT";
+  if (version.ends_with("SNAPSHOT")) return version;
+  if (auto start = timestampStart(version)) return version.substr(0, *start) + "SNAPSHOT";
   return version;
 }
 

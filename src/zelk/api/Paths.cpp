@@ -1,6 +1,6 @@
 #include "zelk/api/Paths.hpp"
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api {
 

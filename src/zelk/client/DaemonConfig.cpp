@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/lang/Throwable.hpp"
 #include "resolver/RepositoryParser.hpp"
-#include "zelk/client/SecretProperties.hpp"
 #include "zelk/api/NonFatal.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "zelk/client/SecretProperties.hpp"
 
 namespace zelk::client {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/client/lock/PidLock.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -43,8 +44,10 @@ struct ServerLauncher {
 
   // Calls `attempt` until it gives a value or the time-out (checked before each
   // call) is spent. A ZelkException leaves at once; other ordinary failures are
-  // remembered and retried after 1 ms. Fails with `message` + " (timeout was "
+  // remembered. After a call without a value the next comes after a pause of
+  // 1 ms, growing to kLongestPause. Fails with `message` + " (timeout was "
   // + T + "ms)", caused by the last failure.
+  static constexpr std::chrono::milliseconds kLongestPause{20};
   template <class T>
   static T retryWithTimeout(std::int64_t timeoutMillis, const std::string& message,
                             const std::function<std::optional<T>()>& attempt);
@@ -70,6 +73,10 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
   const auto start = std::chrono::steady_clock::now();
   const auto budget = std::chrono::milliseconds(timeoutMillis);
   lang::Failure lastFailure;
+  // A call that gives nothing is followed by a pause that starts at 1 ms and
+  // doubles up to kLongestPause, so that a daemon that cannot be reached
+  // costs neither a core nor a flood of log lines.
+  auto pause = std::chrono::milliseconds(1);
   while (std::chrono::steady_clock::now() - start < budget) {
     try {
       std::optional<T> value = attempt();
@@ -80,8 +87,9 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
       lang::Failure failure = lang::Failure::current();
       if (!api::NonFatal::isNonFatal(failure)) throw;
       lastFailure = std::move(failure);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestPause);
   }
   throw lang::Exception(message + " (timeout was " + std::to_string(timeoutMillis) + "ms)", lastFailure);
 }

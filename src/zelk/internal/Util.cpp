@@ -1,17 +1,18 @@
 #include "zelk/internal/Util.hpp"
 
 #include <cctype>
+#include <mutex>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/BuildCtx.hpp"
+#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/constants/Util.hpp"
 #include "zelk/internal/HeaderYaml.hpp"
-#include "zelk/internal/TextFiles.hpp"
 
 namespace zelk::internal {
 
@@ -89,22 +90,57 @@ Result::Of<Util::HeaderMap> Util::parseYaml0(const std::string& fileName, const 
   }
 }
 
-Util::HeaderMap Util::readHeaderMap(const std::string& text) {
-  Result::Of<HeaderMap> result = parseYaml0("build header", text);
-  if (const auto* failure = std::get_if<Result::Failure>(&result))
-    throw api::daemon::ZelkException("Failed parsing build header: " + failure->error);
-  return std::get<Result::Success<HeaderMap>>(std::move(result)).value;
+namespace {
+
+// The last value computed from a key, for inputs that repeat within a run.
+template <class Key, class Value>
+class LastValue {
+ public:
+  template <class Compute>
+  std::shared_ptr<const Value> get(const Key& key, const Compute& compute) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (value_ && key_ == key) return value_;
+    }
+    auto value = std::make_shared<const Value>(compute());
+    std::lock_guard<std::mutex> lock(mutex_);
+    key_ = key;
+    value_ = value;
+    return value;
+  }
+
+ private:
+  std::mutex mutex_;
+  Key key_{};
+  std::shared_ptr<const Value> value_;
+};
+
+constinit LastValue<std::string, Util::HeaderMap> lastHeader;
+constinit LastValue<std::pair<std::shared_ptr<const platform::Environment>, std::string>, Util::Env> lastEnv;
+
+}  // namespace
+
+std::shared_ptr<const Util::HeaderMap> Util::readHeaderMap(const std::string& text) {
+  return lastHeader.get(text, [&] {
+    Result::Of<HeaderMap> result = parseYaml0("build header", text);
+    if (const auto* failure = std::get_if<Result::Failure>(&result))
+      throw api::daemon::ZelkException("Failed parsing build header: " + failure->error);
+    return std::get<Result::Success<HeaderMap>>(std::move(result)).value;
+  });
 }
 
-Util::Env Util::envForInterpolation(const std::filesystem::path& workDir) {
-  Env env = platform::environment();
+std::shared_ptr<const Util::Env> Util::envForInterpolation(const std::filesystem::path& workDir) {
+  std::shared_ptr<const platform::Environment> processEnv = platform::environmentSnapshot();
   std::filesystem::path absolute = api::PathRef::toAbsNioPath(workDir);
-  env["PWD"] = absolute.string();
-  env["PWD_URI"] = api::Uri::ofPath(absolute).text;
-  env["WORKSPACE"] = absolute.string();
-  env["ZELK_VERSION"] = constants::BuildInfo::zelkVersion().value_or("");
-  env["ZELK_BIN_PLATFORM"] = constants::BuildInfo::zelkBinPlatform().value_or("");
-  return env;
+  return lastEnv.get({processEnv, absolute.string()}, [&] {
+    Env env = *processEnv;
+    env["PWD"] = absolute.string();
+    env["PWD_URI"] = api::Uri::ofPath(absolute).text;
+    env["WORKSPACE"] = absolute.string();
+    env["ZELK_VERSION"] = constants::BuildInfo::zelkVersion().value_or("");
+    env["ZELK_BIN_PLATFORM"] = constants::BuildInfo::zelkBinPlatform().value_or("");
+    return env;
+  });
 }
 
 namespace {
@@ -128,7 +164,7 @@ bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, cons
       api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
-    if (!existsFollowingLinks(file)) continue;
+    if (!toolbox::existsFollowingLinks(file)) continue;
     std::string header = constants::Util::readBuildHeader(file, file.filename().string(), false);
     return parseBuildHeaderValue<std::optional<bool>>(header, key, std::nullopt, format).value_or(false);
   }

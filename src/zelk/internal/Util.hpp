@@ -2,10 +2,11 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "json/Value.hpp"
+#include "base/json/Value.hpp"
 #include "zelk/api/JsonFormat.hpp"
 #include "zelk/api/daemon/Result.hpp"
 
@@ -23,7 +24,8 @@ struct Util {
   static api::daemon::Result::Of<HeaderMap> parseYaml0(const std::string& fileName, const std::string& text);
 
   // The header map of `text`, or a ZelkException "Failed parsing build header: " + the failure's error.
-  static HeaderMap readHeaderMap(const std::string& text);
+  // A run looks many keys up in the same header: the map of the last text read is kept.
+  static std::shared_ptr<const HeaderMap> readHeaderMap(const std::string& text);
 
   // The value of `key` in the header `text` read with `format`, or
   // `defaultValue` when the header lacks the key. A value the format rejects
@@ -31,15 +33,16 @@ struct Util {
   template <class T>
   static T parseBuildHeaderValue(const std::string& text, const std::string& key, T defaultValue,
                                  const api::JsonFormat<T>& format) {
-    HeaderMap header = readHeaderMap(text);
-    auto it = header.find(key);
-    if (it == header.end()) return defaultValue;
+    std::shared_ptr<const HeaderMap> header = readHeaderMap(text);
+    auto it = header->find(key);
+    if (it == header->end()) return defaultValue;
     return format.decode(it->second);
   }
 
   // The environment that interpolates configuration text: the process
-  // environment with PWD, PWD_URI, WORKSPACE, ZELK_VERSION and ZELK_BIN_PLATFORM set.
-  static Env envForInterpolation(const std::filesystem::path& workDir);
+  // environment with PWD, PWD_URI, WORKSPACE, ZELK_VERSION and ZELK_BIN_PLATFORM set;
+  // the same object while neither the environment nor `workDir` change.
+  static std::shared_ptr<const Env> envForInterpolation(const std::filesystem::path& workDir);
 
   // The boolean `key` of the header of the first of `fileNames` that exists in
   // `workDir`: "true" or "false" in any letter case; null, an absent key or no

@@ -6,10 +6,11 @@
 #include "platform/System.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/DefaultRepositories.hpp"
-#include "resolver/Fetch.hpp"
 #include "resolver/Mirrors.hpp"
 #include "resolver/Progress.hpp"
+#include "resolver/fetch/Fetch.hpp"
 #include "zelk/api/JsonFormatters.hpp"
+#include "zelk/api/PathRef.hpp"
 #include "zelk/api/PathSerializer.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/util/Jvm.hpp"
@@ -80,7 +81,9 @@ std::string launcherVersion() {
 std::vector<fs::path> resolveClassPath(const std::string& version, const std::vector<std::string>& sorted) {
   platform::Environment env = platform::environment();
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
-  resolver::FileCache cache(resolver::CacheSettings::fromEnvironment(env), logger);
+  resolver::CacheSettings settings = resolver::CacheSettings::fromEnvironment(env);
+  resolver::ensureCacheFolder(settings.location, resolver::folderSetting(env, "COURSIER_CACHE", "coursier.cache"));
+  resolver::FileCache cache(settings, logger);
   std::vector<resolver::Repository> repositories = CoursierClient::resolverRepositories(sorted, env);
   resolver::maven::Dependency engine{"com.vundrel", "zelk-runner-daemon_3", version, "", "", {}};
   std::vector<fs::path> files;
@@ -109,12 +112,12 @@ std::vector<resolver::Repository> CoursierClient::resolverRepositories(const std
 }
 
 CoursierClient::Path CoursierClient::cacheDir(const std::string& outDir) {
-  return fs::absolute(fs::path(outDir)) / "zelk-daemon" / "cache";
+  return api::PathRef::toAbsNioPath(outDir) / "zelk-daemon" / "cache";
 }
 
 CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const Path& file) {
   Path path = api::PathSerializer::inForce().deserialize(file);
-  return path.is_absolute() ? path : fs::absolute(path);
+  return api::PathRef::toAbsNioPath(path);
 }
 
 const api::JsonFormat<CoursierClient::Path>& CoursierClient::pathFormat() { return api::JsonFormatters::pathReadWrite(); }

@@ -22,9 +22,14 @@ fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
                       const std::vector<std::string>& repositories) {
   platform::Environment env = platform::environment();
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
-  resolver::FileCache cache(resolver::CacheSettings::fromEnvironment(env), logger);
+  resolver::CacheSettings settings = resolver::CacheSettings::fromEnvironment(env);
+  resolver::ensureCacheFolder(settings.location, resolver::folderSetting(env, "COURSIER_CACHE", "coursier.cache"));
+  fs::path archives = resolver::archiveCacheLocation(env);
+  resolver::ensureCacheFolder(archives,
+                              resolver::folderSetting(env, "COURSIER_ARCHIVE_CACHE", "coursier.archive.cache"));
+  resolver::FileCache cache(settings, logger);
   std::vector<resolver::Repository> all = CoursierClient::resolverRepositories(repositories, env);
-  resolver::jvm::JvmProvisioning provisioning{cache, all, resolver::archiveCacheLocation(env),
+  resolver::jvm::JvmProvisioning provisioning{cache, all, archives,
                                               resolver::jvm::currentOs(), resolver::jvm::currentArch()};
   try {
     fs::path home = resolver::jvm::findJavaHome(id, indexVersion, provisioning);

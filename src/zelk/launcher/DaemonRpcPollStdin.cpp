@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Io.hpp"
+#include "platform/StandardStreams.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"
 
@@ -15,6 +16,8 @@ constexpr size_t kMaxPollBytes = 4096;
 constexpr int kStdin = 0;
 
 StdinResult poll() {
+  // What stands there in place of a closed descriptor 0 is not the user's input.
+  if (platform::wasClosedAtStart(kStdin)) return StdinResult{{}, true};
   platform::Pending pending = platform::pendingInput(kStdin);
   if (pending.bytes < 1) return StdinResult{{}, pending.atEnd};
   size_t n = std::min(pending.bytes, kMaxPollBytes);

@@ -1,27 +1,23 @@
 #include "zelk/launcher/ZelkLauncherMain.hpp"
 
-#include <fmt/chrono.h>
-
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/FileErrors.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
+#include "resolver/ProxySetup.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/internal/ZelkCliConfig.hpp"
-#include "resolver/ProxySetup.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/FailureReport.hpp"
+#include "zelk/launcher/LauncherLog.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 #include "zelk/launcher/ZelkServerLauncher.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 
@@ -76,11 +72,6 @@ std::string relativeText(const Path& file, const Path& workDir) {
 
 }  // namespace
 
-std::string ZelkLauncherMain::StampFormat::now() const {
-  auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)));
-}
-
 int ZelkLauncherMain::main(int argc, char** argv) {
   // A reader of the launcher's output that goes away early (`zelk task | head`)
   // must not end the launcher in the middle of a daemon's command: the output
@@ -116,8 +107,7 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
   bool separateBsp = bspMode && internal::OutputDirectoryLayout::bspOutOverride(workDir, env).has_value();
   bool noDaemonMode = (cli && cli->noDaemonEnabled() >= 1) || separateBsp;
 
-  Path logFile = api::Paths::resolve(workDir, resolved.outDir) / "zelk-launcher" / "log";
-  StampFormat stampFormat;
+  LauncherLog log(api::Paths::resolve(workDir, resolved.outDir) / "zelk-launcher" / "log");
   if (bsp) logBspInfoMessage(resolved.outDir, resolved.regularOutDir);
 
   resolver::setupProxy(env);
@@ -138,9 +128,7 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
       return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks,
                                                      workDir, childEnv, repositories);
     }
-    LogCallback logCallback = [stampFormat, logFile](const std::string& message) {
-      log(stampFormat, logFile, message);
-    };
+    LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
     return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir, childEnv,
                         repositories, std::cerr, logCallback);
   } catch (const api::daemon::ZelkException& e) {
@@ -148,9 +136,10 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
     return 1;
   } catch (...) {
     std::string report = FailureReport::render(lang::Failure::current());
-    log(stampFormat, logFile, report);
+    log.append(report);
+    log.flush();
     std::cerr << report << "\n"
-              << "Zelk launcher failed. See " << relativeText(logFile, workDir) << " for details.\n"
+              << "Zelk launcher failed. See " << relativeText(log.file(), workDir) << " for details.\n"
               << std::flush;
     return 1;
   }
@@ -202,18 +191,6 @@ std::string ZelkLauncherMain::bspInfoMessage(const std::string& outDir, const st
 
 void ZelkLauncherMain::logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
   std::cerr << bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
-}
-
-void ZelkLauncherMain::log(const StampFormat& stampFormat, const Path& logFile, const std::string& message) {
-  std::error_code error;
-  fs::create_directories(logFile.parent_path(), error);
-  if (error) api::throwFileError(logFile.parent_path(), error);
-  std::string record = stampFormat.now() + " " + message + "\n";
-  std::ofstream out(logFile, std::ios::binary | std::ios::app);
-  if (!out) throw lang::IOException(api::PathRef::toAbsString(logFile) + " (cannot open the launcher log)");
-  out.write(record.data(), static_cast<std::streamsize>(record.size()));
-  out.close();
-  if (!out) throw lang::IOException(api::PathRef::toAbsString(logFile) + " (cannot write the launcher log)");
 }
 
 }  // namespace zelk::launcher

@@ -20,11 +20,6 @@ struct ZelkLauncherMain {
   using Env = std::map<std::string, std::string>;
   using LogCallback = std::function<void(const std::string&)>;
 
-  // The UTC time stamp of launcher log records: "yyyy-MM-dd'T'HH:mm:ss'Z'".
-  struct StampFormat {
-    std::string now() const;
-  };
-
   // The executable's entry: runs main0 with the process environment and the
   // current directory. A failure that leaves main0 is reported as unhandled
   // and gives exit code 1.
@@ -39,10 +34,6 @@ struct ZelkLauncherMain {
 
   static void logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir);
   static std::string bspInfoMessage(const std::string& outDir, const std::string& regularOutDir);
-
-  // Appends one record (time, blank, message, line break) to `logFile`,
-  // creating it and its folders first.
-  static void log(const StampFormat& stampFormat, const Path& logFile, const std::string& message);
 
   static constexpr int kMaxRetries = 10;
   static constexpr int kServerInitWaitMillis = 10000;

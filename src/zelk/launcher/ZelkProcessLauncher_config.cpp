@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "zelk/api/OneOrMore.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
 #include "zelk/internal/Util.hpp"
 
 namespace zelk::launcher {
@@ -14,13 +14,14 @@ std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& 
                                                              const std::filesystem::path& workDir) {
   std::filesystem::path keyFile = workDir / ("." + key);
   std::filesystem::path configFile = workDir / ".config" / key;
-  std::map<std::string, std::string> env = internal::Util::envForInterpolation(workDir);
+  std::shared_ptr<const std::map<std::string, std::string>> interpolation = internal::Util::envForInterpolation(workDir);
+  const std::map<std::string, std::string>& env = *interpolation;
 
-  if (internal::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, env);
-  if (internal::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, env);
+  if (toolbox::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, env);
+  if (toolbox::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, env);
   for (const char* name : {"build.zelk.yaml", "build.zelk"}) {
     std::filesystem::path buildFile = workDir / name;
-    if (!internal::existsFollowingLinks(buildFile)) continue;
+    if (!toolbox::existsFollowingLinks(buildFile)) continue;
     std::string header = constants::Util::readBuildHeader(buildFile, name, false);
     return parseConfigFromHeader(header, key, env);
   }

@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
-#include "zelk/api/FileErrors.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
+#include "platform/ForegroundChildSignals.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -108,14 +110,14 @@ Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, c
 void createDirectories(const Path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
-  if (error) api::throwFileError(dir, error);
+  if (error) lang::throwFileError(dir, error);
 }
 
 // Removes `dir` and what it holds; links inside are removed, not followed.
 void removeRecursively(const Path& dir) {
   std::error_code error;
   fs::remove_all(dir, error);
-  if (error) api::throwFileError(dir, error);
+  if (error) lang::throwFileError(dir, error);
 }
 
 std::vector<std::string> concat(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -129,8 +131,9 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
                                                                    const Path& workDir,
                                                                    const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(env, workDir, repositories)};
-  for (const auto& [name, value] : lang::SystemProperties::all())
-    if (name.starts_with("ZELK_")) command.push_back("-D" + name + "=" + value);
+  for (const auto& [name, value] :
+       platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
+    command.push_back("-D" + name + "=" + value);
   if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
   command.insert(command.end(),
                  {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});
@@ -194,8 +197,6 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
                                             const std::vector<std::string>& repositories) {
   Path outDir = api::Paths::resolve(workDir, internal::OutputDirectoryLayout::outDir(outMode, workDir, env));
   Path runFolder = outDir / "zelk-no-daemon" / runId();
-  prepareZelkRunFolder(runFolder);
-
   Path secretsFile = runFolder / kSecretPropertiesFile;
   UserPropertyOptions userProperties = UserPropertyOptions::current(secretsFile);
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
@@ -206,6 +207,10 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
   command = concat(std::move(command), args);
   std::optional<Path> javaHome = configuredJavaHome(env, workDir, repositories);
 
+  // From the run folder's creation to its removal, a signal that ends the
+  // engine leaves the launcher in place to remove it (and the secrets in it).
+  platform::ForegroundChildSignals signals;
+  prepareZelkRunFolder(runFolder);
   std::optional<platform::Process> child;
   try {
     if (!userProperties.secretArgumentFile.empty())
@@ -221,7 +226,7 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
   }
   int code;
   try {
-    code = child->waitFor();
+    code = signals.waitFor(*child);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(runFolder, ignored);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/Io.hpp"
 
@@ -15,7 +15,8 @@ namespace {
 // the next read, and the buffer grows for a line longer than itself.
 class DescriptorLineReader final : public LineReader {
  public:
-  explicit DescriptorLineReader(platform::Descriptor fd) : fd_(std::move(fd)), buffer_(kChunk) {}
+  explicit DescriptorLineReader(platform::Descriptor fd)
+      : fd_(std::move(fd)), buffer_(new char[kChunk]), capacity_(kChunk) {}
 
   using LineReader::readLine;
 
@@ -27,7 +28,7 @@ class DescriptorLineReader final : public LineReader {
       }
       size_t stop = lineEnd(scanned_);
       if (stop < end_) {
-        line = std::string_view(buffer_.data() + start_, stop - start_);
+        line = std::string_view(buffer_.get() + start_, stop - start_);
         skipLineFeed_ = buffer_[stop] == '\r';
         start_ = scanned_ = stop + 1;
         return true;
@@ -36,7 +37,7 @@ class DescriptorLineReader final : public LineReader {
       if (!fill(beforeWaiting)) {
         skipLineFeed_ = false;
         if (start_ == end_) return false;
-        line = std::string_view(buffer_.data() + start_, end_ - start_);  // the last line, without terminator
+        line = std::string_view(buffer_.get() + start_, end_ - start_);  // the last line, without terminator
         start_ = scanned_ = end_;
         return true;
       }
@@ -54,29 +55,40 @@ class DescriptorLineReader final : public LineReader {
   size_t lineEnd(size_t from) {
     if (!returnKnown_ || nextReturn_ < from) {
       returnKnown_ = true;
-      const void* cr = std::memchr(buffer_.data() + from, '\r', end_ - from);
-      nextReturn_ = cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer_.data()) : end_;
+      const void* cr = std::memchr(buffer_.get() + from, '\r', end_ - from);
+      nextReturn_ = cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer_.get()) : end_;
     }
-    const void* lf = std::memchr(buffer_.data() + from, '\n', nextReturn_ - from);
-    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) : nextReturn_;
+    const void* lf = std::memchr(buffer_.get() + from, '\n', nextReturn_ - from);
+    return lf ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) : nextReturn_;
   }
 
   bool fill(const std::function<void()>& beforeWaiting) {
     if (!fd_) return false;
-    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     scanned_ -= start_;
     start_ = 0;
-    if (buffer_.size() - end_ < kChunk / 2) buffer_.resize(buffer_.size() * 2);
+    if (capacity_ - end_ < kChunk / 2) grow();
     if (beforeWaiting && !platform::inputReady(fd_.get())) beforeWaiting();
-    size_t read = platform::readSome(fd_.get(), buffer_.data() + end_, buffer_.size() - end_);
+    size_t read = platform::readSome(fd_.get(), buffer_.get() + end_, capacity_ - end_);
     end_ += read;
     returnKnown_ = false;
     return read > 0;
   }
 
+  // Twice the room, keeping what is buffered.
+  void grow() {
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+
   platform::Descriptor fd_;
-  std::vector<char> buffer_;
+  // Left uninitialised: a short exchange then touches only the pages that
+  // its bytes land in.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
   size_t start_ = 0;       // where the next line starts
   size_t scanned_ = 0;     // from start_ up to here there is no terminator
   size_t end_ = 0;         // the end of the buffered input

@@ -42,6 +42,38 @@ TEST(Version, OrdersLikeTheResolver) {
   for (const auto& [a, b] : equal) EXPECT_EQ(Version(a), Version(b)) << a << " == " << b;
 }
 
+// Sorting needs a strict weak order: over every pair and triple of a table of
+// awkward versions the comparison is reflexive, antisymmetric and transitive,
+// and equal versions compare alike with every other one.
+TEST(Version, TheOrderIsATotalPreorder) {
+  const std::vector<std::string> texts = {
+      "",        "0",       "1",          "01",        "1.0",      "1.0.0.0",   "1_0",     "1-0",       "1-ga",
+      "1-final", "1.0-ga",  "1-0-ga",     "1-ga-1",    "1-0-1",    "1-1",       "1.1",     "1-sp",      "1-bin",
+      "1-rc",    "1-cr",    "1-rc-1",     "1.0-RC1",   "1-1-rc",   "1-SNAPSHOT", "1-alpha", "1-a",       "1-b",
+      "1a",      "1-foo",   "1-bar",      "1-dev",     "1.min",    "1.max",     "1.x",     "1.*",       "1.+",
+      "1+meta",  "1.2.max", "1.2.5.1",    "ga",        "max",      "min",       "2",       "9999999999", "10000000000",
+      "1-ga-rc", "1-0-rc",  "1.0-final-1", "1-sp-1",   "1.min.1",  "1-max-ga"};
+  std::vector<Version> v(texts.begin(), texts.end());
+  auto cmp = [](const Version& a, const Version& b) { return compare(a, b); };
+  for (size_t i = 0; i < v.size(); ++i) {
+    EXPECT_EQ(cmp(v[i], v[i]), 0) << texts[i];
+    for (size_t j = 0; j < v.size(); ++j) {
+      EXPECT_EQ(cmp(v[i], v[j]), -cmp(v[j], v[i])) << texts[i] << " / " << texts[j];
+      for (size_t k = 0; k < v.size(); ++k) {
+        if (cmp(v[i], v[j]) <= 0 && cmp(v[j], v[k]) <= 0) {
+          EXPECT_LE(cmp(v[i], v[k]), 0) << texts[i] << " <= " << texts[j] << " <= " << texts[k];
+        }
+        if (cmp(v[i], v[j]) == 0) {
+          EXPECT_EQ(cmp(v[i], v[k]), cmp(v[j], v[k])) << texts[i] << " == " << texts[j];
+        }
+      }
+    }
+  }
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"1-ga", "1"}, {"1", "1-0"}, {"1-ga", "1-0"}, {"1-final", "1-ga"}, {"1-0-ga", "1"}, {"1.0-ga", "1.0.0"}})
+    EXPECT_EQ(Version(a), Version(b)) << a << " == " << b;
+}
+
 TEST(Version, SnapshotsAndTheirDirectory) {
   EXPECT_TRUE(isSnapshotVersion("1.0-SNAPSHOT"));
   EXPECT_TRUE(isSnapshotVersion("1.0-20240101.120000-3"));
@@ -49,6 +81,22 @@ TEST(Version, SnapshotsAndTheirDirectory) {
   EXPECT_EQ(baseVersion("1.0-20240101.120000-3"), "1.0-SNAPSHOT");
   EXPECT_EQ(baseVersion("1.0-SNAPSHOT"), "1.0-SNAPSHOT");
   EXPECT_EQ(baseVersion("2.1"), "2.1");
+  const std::pair<std::string, std::string> bases[] = {
+      {"20240101.120000-3", "SNAPSHOT"},
+      {"a-b-20240101.120000-33", "a-b-SNAPSHOT"},
+      {"1.0-2024010.120000-3", "1.0-2024010.120000-3"},
+      {"1.0-20240101.120000-", "1.0-20240101.120000-"},
+      {"1.0-20240101-120000-3", "1.0-20240101-120000-3"},
+      {"1.0-20240101.12000x-3", "1.0-20240101.12000x-3"},
+      {"1.0-20240101.120000-3x", "1.0-20240101.120000-3x"},
+  };
+  for (const auto& [version, base] : bases) {
+    EXPECT_EQ(baseVersion(version), base) << version;
+    EXPECT_EQ(isSnapshotVersion(version), base.ends_with("SNAPSHOT")) << version;
+  }
+  const std::string longVersion = std::string(200000, '1') + "-20240101.120000-3";
+  EXPECT_EQ(baseVersion(longVersion), std::string(200000, '1') + "-SNAPSHOT");
+  EXPECT_FALSE(isSnapshotVersion(std::string(200000, '-')));
 }
 
 TEST(VersionConstraint, ParsesEveryForm) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,7 +27,7 @@ class EngineDaemons {
   EngineDaemons(const EngineDaemons&) = delete;
   EngineDaemons& operator=(const EngineDaemons&) = delete;
   ~EngineDaemons() {
-    for (int pid : pids_) platform::sendSignal(pid, platform::Signal::Kill);
+    for (int pid : pids()) platform::sendSignal(pid, platform::Signal::Kill);
   }
 
   static std::filesystem::path jar() {
@@ -44,14 +48,54 @@ class EngineDaemons {
     processSpec.error = platform::Redirect::writeTo(dir / "stderr");
     processSpec.detached = true;
     platform::Process process = platform::Process::start(processSpec);
-    pids_.push_back(process.pid());
+    adopt(process.pid());
     return process;
   }
 
-  void adopt(int pid) { pids_.push_back(pid); }
+  void adopt(int pid) {
+    std::lock_guard lock(mutex_);
+    pids_.push_back(pid);
+  }
+  std::vector<int> pids() const {
+    std::lock_guard lock(mutex_);
+    return pids_;
+  }
 
  private:
+  mutable std::mutex mutex_;
   std::vector<int> pids_;
+};
+
+// While it lives, ends the test process at once, as a failure, when a daemon
+// that `daemons` started has ended and the launch has still not returned
+// five seconds later: a launcher that misses the end of a starting daemon
+// would otherwise wait until the test's time limit.
+class DaemonEndNoticed {
+ public:
+  explicit DaemonEndNoticed(const EngineDaemons& daemons)
+      : watcher_([this, &daemons] {
+          std::optional<std::chrono::steady_clock::time_point> endedAt;
+          while (!done_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bool ended = false;
+            for (int pid : daemons.pids()) ended = ended || !platform::isProcessAlive(pid);
+            if (!ended) continue;
+            if (!endedAt) endedAt = std::chrono::steady_clock::now();
+            if (std::chrono::steady_clock::now() - *endedAt < std::chrono::seconds(5)) continue;
+            std::fputs("FAILED: the daemon ended during its start and the launch did not notice\n", stderr);
+            std::_Exit(1);
+          }
+        }) {}
+  ~DaemonEndNoticed() {
+    done_ = true;
+    watcher_.join();
+  }
+  DaemonEndNoticed(const DaemonEndNoticed&) = delete;
+  DaemonEndNoticed& operator=(const DaemonEndNoticed&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
 };
 
 inline std::string readFile(const std::filesystem::path& file) {

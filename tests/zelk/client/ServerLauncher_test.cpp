@@ -142,6 +142,7 @@ TEST_P(LaunchOrConnect, ADaemonWithAnotherFingerprintIsRetired) {
 TEST_P(LaunchOrConnect, ADaemonThatDiesAtStartEndsTheLaunchWithItsOutput) {
   Connect connect{tmp.root(), fileLocks(), daemons, {{"ZELK_TEST_DAEMON_START", "die:4"}}};
   try {
+    testing::DaemonEndNoticed noticed(daemons);
     connect();
     FAIL() << "launched";
   } catch (const api::daemon::ZelkException& e) {

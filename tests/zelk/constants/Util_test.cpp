@@ -68,6 +68,9 @@ TEST(BuildHeaderLines, MisplacedOrMalformedLinesGiveALocatedErrorBlock) {
       {"build.zelk", "//| a: 1\nval x = 1\n//| b: 2\n", "[error] build.zelk:3:1\n//| b: 2\n^\n" + kAtStart + "\n"},
       {"build.zelk", " //| a: 1\n//| b: 2\n", "[error] build.zelk:2:1\n//| b: 2\n^\n" + kAtStart + "\n"},
       {"build.zelk", "//|a: 1\n", "[error] build.zelk:1:1\n//|a: 1\n^\n" + kMustStart + "\n"},
+      // Four characters are enough to break the rule.
+      {"build.zelk", "//|x\n", "[error] build.zelk:1:1\n//|x\n^\n" + kMustStart + "\n"},
+      {"build.zelk", "//| a: 1\n//|\t", "[error] build.zelk:2:1\n//|\t\n^\n" + kMustStart + "\n"},
       // The file-name test comes before the position tests.
       {"other.zelk", "val x = 1\n//|x\n",
        "[error] other.zelk:2:1\n//|x\n^\nYAML header can only be defined in the `build.zelk` file, not "

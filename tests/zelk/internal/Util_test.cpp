@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/BuildCtx.hpp"
 #include "zelk/api/OneOrMore.hpp"
@@ -182,7 +182,7 @@ TEST(ReadBooleanFromBuildHeader, DanglingLinkCountsAsMissing) {
 TEST(EnvForInterpolation, AddsTheWorkspaceAndBuildVariables) {
   TempFolder dir;
   auto workspace = dir.mkdirs("my ws");
-  Util::Env env = Util::envForInterpolation(workspace);
+  Util::Env env = *Util::envForInterpolation(workspace);
   EXPECT_EQ(env.at("PWD"), workspace.string());
   EXPECT_EQ(env.at("WORKSPACE"), workspace.string());
   EXPECT_EQ(env.at("PWD_URI"), "file://" + dir.root().string() + "/my%20ws/");

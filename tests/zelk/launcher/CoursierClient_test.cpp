@@ -156,6 +156,40 @@ TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
   EXPECT_TRUE(std::filesystem::exists(classPath[0]));
 }
 
+// A repository that answers only with Basic credentials, reached through a
+// mirror, both from the shared configuration file.
+TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirrors) {
+  test::TestHttpServer secure;
+  secure.catchAll([](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Authorization") != "Basic YWxpY2U6czNjcmV0") {  // alice:s3cret
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"Team\"");
+      return;
+    }
+    std::ifstream in(std::string(ZELK_TEST_REPOSITORY) + req.path, std::ios::binary);
+    if (!in) {
+      res.status = 404;
+      return;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    res.set_content(content.str(), "application/octet-stream");
+  });
+  std::string unreachable = "http://127.0.0.1:9/team";
+  auto config = tmp.file("config.json", R"({"repositories": {
+      "credentials": [{"host": "127.0.0.1", "user": "alice", "password": "s3cret", "realm": "Team"}],
+      "mirrors": [")" + secure.url() + "/=" + unreachable + R"("]}})");
+  setenv("SCALA_CLI_CONFIG", config.c_str(), 1);
+  setenv("COURSIER_REPOSITORIES", unreachable.c_str(), 1);
+  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {});
+  unsetenv("SCALA_CLI_CONFIG");
+  ASSERT_EQ(classPath.size(), 1u);
+  // Downloads with credentials are kept apart from anonymous ones.
+  EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/alice%40127.0.0.1%3A").string()));
+  EXPECT_EQ(server.totalHits(), 0);
+  EXPECT_GT(secure.totalHits(), 0);
+}
+
 TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
   try {
     CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"foo"});

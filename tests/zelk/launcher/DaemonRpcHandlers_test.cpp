@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,41 @@ TEST(PollStdin, RegularFileClosedDescriptorAndOthers) {
     EXPECT_EQ(poll(), (StdinResult{{}, false}));
     platform::shutdownOutput(sockets.second.get());
     EXPECT_EQ(poll(), (StdinResult{{}, true}));
+  }
+}
+
+// A writer that stays connected and sends one byte at a time: however a
+// poll falls between its writes, it must never take the writer for gone.
+TEST(PollStdin, AWriterThatTricklesBytesIsNeverTakenForGone) {
+  using namespace std::chrono_literals;
+  for (bool socket : {false, true}) {
+    platform::Descriptor readEnd, writeEnd;
+    if (socket) {
+      platform::SocketPair pair = platform::SocketPair::make();
+      readEnd = std::move(pair.first);
+      writeEnd = std::move(pair.second);
+    } else {
+      platform::Pipe pipe = platform::Pipe::make();
+      readEnd = std::move(pipe.read);
+      writeEnd = std::move(pipe.write);
+    }
+    StdinFrom input(readEnd.get());
+    std::atomic<bool> stop{false}, stopped{false};
+    std::thread writer([&] {
+      while (!stop) platform::writeAll(writeEnd.get(), "x");
+      stopped = true;
+    });
+    size_t polls = 0, falseEnds = 0, bytes = 0;
+    for (auto until = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < until; ++polls) {
+      StdinResult result = poll();
+      falseEnds += result.eof;
+      bytes += result.bytes.size();
+    }
+    stop = true;
+    while (!stopped) poll();  // a full pipe would hold the writer
+    writer.join();
+    EXPECT_EQ(falseEnds, 0u) << (socket ? "socket" : "pipe") << ": " << polls << " polls, " << bytes << " bytes";
+    EXPECT_GT(bytes, 0u);
   }
 }
 

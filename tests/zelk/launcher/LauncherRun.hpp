@@ -45,6 +45,9 @@ inline std::vector<std::string> linesStartingWith(const std::string& text, const
   return out;
 }
 
+// A value in a run's extra environment that removes the variable instead.
+inline const std::string kUnset = "\x01(unset)";
+
 struct ZelkRun {
   int code = -1;
   std::string out;
@@ -122,23 +125,30 @@ class Workspace {
     return processSpec;
   }
 
+  // How long a run may take before the test fails (two minutes unless set).
+  void setRunLimit(std::chrono::milliseconds limit) { runLimit_ = limit; }
+
   // Runs `zelk args...` in the workspace (or `cwd`), with `stdinText` as its
-  // standard input; fails the test when it runs longer than two minutes.
+  // standard input; fails the test when it runs longer than the run limit.
   ZelkRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {},
               const std::string& stdinText = "", std::optional<fs::path> cwd = std::nullopt) const {
+    return runSpec(launcherSpec(args, extraEnv, cwd), stdinText);
+  }
+
+  // Runs a process as `run` does, from a spec that `launcherSpec` gave.
+  ZelkRun runSpec(platform::ProcessSpec processSpec, const std::string& stdinText) const {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;
-    platform::ProcessSpec processSpec = launcherSpec(args, extraEnv, cwd);
     processSpec.input = platform::Redirect::readFrom(io / "stdin");
     processSpec.output = platform::Redirect::writeTo(io / "stdout");
     processSpec.error = platform::Redirect::writeTo(io / "stderr");
     platform::Process child = platform::Process::start(processSpec);
-    std::optional<int> code = child.waitFor(std::chrono::minutes(2));
+    std::optional<int> code = child.waitFor(runLimit_);
     if (!code) {
       child.kill();
       code = child.waitFor();
-      ADD_FAILURE() << "zelk did not end within two minutes";
+      ADD_FAILURE() << "zelk did not end within " << runLimit_.count() << " ms";
     }
     return ZelkRun{*code, readText(io / "stdout"), readText(io / "stderr")};
   }
@@ -154,12 +164,18 @@ class Workspace {
                   k == "JDK_JAVA_OPTIONS" || k == "JAVA_HOME" || k == "PATHKIT_PATH_RELATIVIZER_BASE";
       it = ours ? all.erase(it) : std::next(it);
     }
-    for (auto& [k, v] : env) all[k] = v;
+    for (auto& [k, v] : env) {
+      if (v == kUnset)
+        all.erase(k);
+      else
+        all[k] = v;
+    }
     return all;
   }
 
   api::testing::TempFolder temp_;
   mutable int runs_ = 0;
+  std::chrono::milliseconds runLimit_ = std::chrono::minutes(2);
 };
 
 }  // namespace zelk::launcher::testing

@@ -67,6 +67,7 @@ TEST(ZelkLauncherMainDaemon, RerunsOnExitCode101AtMostTenTimes) {
 
 TEST(ZelkLauncherMainDaemon, ADaemonThatDiesAtStartEndsWithTheUserErrorAlone) {
   Workspace ws;
+  ws.setRunLimit(std::chrono::seconds(20));  // the daemon's end must be noticed, not waited out
   ZelkRun run = ws.run({"print:never"}, {{"ZELK_TEST_DAEMON_START", "die:3"}});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
@@ -102,6 +103,26 @@ TEST(ZelkLauncherMainDaemon, ADaemonFailureIsReportedWithItsChainAndLogged) {
   EXPECT_THAT(run.err, HasSubstr("root cause"));
   EXPECT_THAT(run.err, EndsWith("\n\nZelk launcher failed. See out/zelk-launcher/log for details.\n"));
   EXPECT_THAT(testing::readText(ws / "out/zelk-launcher/log"), HasSubstr("broken engine"));
+}
+
+TEST(ZelkLauncherMainDaemon, AFailureChainOfAnyLengthIsReportedWhole) {
+  Workspace ws;
+  ZelkRun run = ws.run({"failchain:200000"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, StartsWith("zelk.api.daemon.Result$SerializedException: link 0\n"));
+  EXPECT_THAT(run.err, HasSubstr("Caused by: zelk.api.daemon.Result$SerializedException: link 199999\n"));
+  EXPECT_THAT(run.err, EndsWith("\n\nZelk launcher failed. See out/zelk-launcher/log for details.\n"));
+}
+
+// An exit code beyond 32 bits is a malformed answer, never a wrapped-round 0.
+TEST(ZelkLauncherMainDaemon, AnExitCodeOutsideTheIntegerRangeFailsTheRun) {
+  Workspace ws;
+  for (const char* code : {"4294967296", "4294967297", "2147483648", "-2147483649"}) {
+    ZelkRun run = ws.run({std::string("answer:") + code});
+    EXPECT_EQ(run.code, 1) << code;
+    EXPECT_THAT(run.err, HasSubstr(std::string("number ") + code + " out of range")) << code;
+  }
+  EXPECT_EQ(ws.run({"answer:2147483647"}).code, 2147483647 & 0xff);
 }
 
 }  // namespace

@@ -195,15 +195,17 @@ TEST(ZelkLauncherMainEndToEnd, TheTestExitVariableEndsTheRunAtOnce) {
 
 TEST(ZelkLauncherMainEndToEnd, AMalformedHeaderEndsWithItsErrorBlockAloneAndLogsNothing) {
   Workspace ws;
-  ws.file("build.zelk", "//| zelk-jvm-version: system\n//|zelk-opts: [x]\n");
-  ZelkRun run = ws.run({"--no-daemon", "print:never"});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.out, "");
-  // The block ends with a line break of its own, then the one the launcher adds.
-  EXPECT_EQ(run.err,
-            "[error] build.zelk:2:1\n//|zelk-opts: [x]\n^\nYAML header comments must start with `//| ` with a "
-            "newline separating the `|` and the data on the right\n\n");
-  EXPECT_THAT(run.err, Not(HasSubstr("Zelk launcher failed")));
+  for (const std::string line : {"//|zelk-opts: [x]", "//|x"}) {
+    ws.file("build.zelk", "//| zelk-jvm-version: system\n" + line + "\n");
+    ZelkRun run = ws.run({"--no-daemon", "print:never"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    // The block ends with a line break of its own, then the one the launcher adds.
+    EXPECT_EQ(run.err, "[error] build.zelk:2:1\n" + line +
+                           "\n^\nYAML header comments must start with `//| ` with a newline separating the `|` and "
+                           "the data on the right\n\n");
+    EXPECT_THAT(run.err, Not(HasSubstr("Zelk launcher failed")));
+  }
   EXPECT_FALSE(fs::exists(ws / "out/zelk-launcher/log"));
 }
 

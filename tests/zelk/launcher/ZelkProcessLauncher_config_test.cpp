@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "zelk/api/TempFolder.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/internal/Util.hpp"
@@ -57,6 +59,25 @@ TEST(LoadZelkConfig, InterpolatesWithTheWorkspaceVariables) {
             (Values{workspace.string() + "/a", "file://" + workspace.string() + "/b"}));
   EXPECT_EQ(ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", workspace),
             (Values{workspace.string() + "/c", workspace.string()}));
+}
+
+// Lookups of one run share what they parsed, but each sees the files and the
+// environment as they are at its own time.
+TEST(LoadZelkConfig, EachLookupSeesTheHeaderAndEnvironmentOfItsTime) {
+  TempFolder dir;
+  dir.file("build.zelk", "//| zelk-opts: [a, $ZELK_LOOKUP_TEST_VALUE]\n");
+  ::setenv("ZELK_LOOKUP_TEST_VALUE", "first", 1);
+  EXPECT_EQ(ZelkProcessLauncher::loadZelkConfig(kKey, dir.root()), (Values{"a", "first"}));
+  ::setenv("ZELK_LOOKUP_TEST_VALUE", "second", 1);
+  EXPECT_EQ(ZelkProcessLauncher::loadZelkConfig(kKey, dir.root()), (Values{"a", "second"}));
+  dir.file("build.zelk", "//| zelk-opts: [b, $ZELK_LOOKUP_TEST_VALUE]\n");
+  EXPECT_EQ(ZelkProcessLauncher::loadZelkConfig(kKey, dir.root()), (Values{"b", "second"}));
+  dir.file("build.zelk", "//| zelk-opts: [b\n");
+  EXPECT_THROW(ZelkProcessLauncher::loadZelkConfig(kKey, dir.root()), api::daemon::ZelkException);
+  ::unsetenv("ZELK_LOOKUP_TEST_VALUE");
+  EXPECT_THROW(ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", dir.root()), api::daemon::ZelkException);
+  dir.file("build.zelk", "//| zelk-opts: [b, $ZELK_LOOKUP_TEST_VALUE]\n");
+  EXPECT_THROW(ZelkProcessLauncher::loadZelkConfig(kKey, dir.root()), lang::IllegalArgumentException);
 }
 
 TEST(LoadZelkConfig, FailuresPropagate) {

@@ -134,6 +134,7 @@ TEST_P(DaemonRun, TheDaemonsFailureLeavesAsItsRebuiltChain) {
 
 TEST_P(DaemonRun, ADaemonThatDiesAtStartIsAUserError) {
   try {
+    client::testing::DaemonEndNoticed noticed(daemons);
     run(launcher({"print:never"}, {{"ZELK_TEST_DAEMON_START", "die"}}));
     FAIL() << "returned";
   } catch (const api::daemon::ZelkException& e) {

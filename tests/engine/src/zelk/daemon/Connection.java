@@ -54,6 +54,8 @@ final class Connection {
         send(Json.obj("$type", "Response", "data", List.of(1L, Json.obj("exitCode", (long) code))));
       } catch (Failed f) {
         send(Json.obj("$type", "Response", "data", List.of(0L, f.payload)));
+      } catch (Answer a) {
+        send(Json.obj("$type", "Response", "data", List.of(1L, Json.obj("exitCode", a.exitCode))));
       }
     } finally {
       active.decrementAndGet();
@@ -90,6 +92,12 @@ final class Connection {
   static final class Failed extends RuntimeException {
     final Map<String, Object> payload;
     Failed(Map<String, Object> payload) { super(null, null, false, false); this.payload = payload; }
+  }
+
+  /** The daemon answers with an exit code that need not fit the launcher's. */
+  static final class Answer extends RuntimeException {
+    final long exitCode;
+    Answer(long exitCode) { super(null, null, false, false); this.exitCode = exitCode; }
   }
 
   private static List<String> strings(Object list) {
@@ -176,6 +184,13 @@ final class Connection {
                 Json.obj("clsName", "java.io.IOException", "msg", "root cause", "stack", List.of()));
             throw new Failed(Json.obj("exceptions", exceptions));
           }
+          case "failchain": {
+            List<Object> exceptions = new ArrayList<>();
+            for (int i = 0; i < Integer.parseInt(value); i++)
+              exceptions.add(Json.obj("clsName", "java.lang.RuntimeException", "msg", "link " + i, "stack", List.of()));
+            throw new Failed(Json.obj("exceptions", exceptions));
+          }
+          case "answer": throw new Answer(Long.parseLong(value));
           case "die":
             System.out.flush();
             Runtime.getRuntime().halt(value.isEmpty() ? 1 : Integer.parseInt(value));

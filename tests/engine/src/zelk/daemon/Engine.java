@@ -98,7 +98,8 @@ abstract class Engine {
   }
 
   static final List<String> DAEMON_STEPS =
-      Arrays.asList("init", "rerun", "pollstdin", "subprocess", "termdims", "fail", "die", "bigprint");
+      Arrays.asList("init", "rerun", "pollstdin", "subprocess", "termdims", "fail", "failchain", "answer", "die",
+                    "bigprint");
 
   private static String show(String kind, String name, String value) {
     return kind + ": " + name + (value == null ? " unset" : "=" + value);

@@ -1,0 +1,280 @@
+// Whole processes, as a user waits for them, each side by side with its floor
+// in alternating rounds (the machine is shared and noisy, so both sides of a
+// pair see the same noise):
+// - warm: `zelk exit:0` through a warm daemon of the test engine, against
+//   floor_client, which reads socketPort, connects, writes the same two lines
+//   and waits for the Response;
+// - no-daemon: `zelk --no-daemon exit:0` with the class-path and java-home
+//   caches valid and a `java` that exits at once, against that `java` started
+//   bare with the very arguments and environment the launcher gave it;
+// - relay: `zelk bigprint:MB` into /dev/null, against floor_client copying the
+//   daemon's raw bytes into /dev/null; with the launcher's peak memory.
+//
+//   whole_process_bench [rounds] [warm] [relay] [no-daemon]
+//
+// runs the pairs named (all three when none is), `rounds` times each
+// (default 200; the relay rounds / 20). ZELK_BENCH_LAUNCHER names another
+// launcher executable to measure (an older build, say) in place of build/zelk.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json/Codec.hpp"
+#include "zelk/client/Versions.hpp"
+#include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/DaemonRpc.hpp"
+#include "zelk/rpc/ZelkRpcEnvelopes.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "whole_process_bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+struct Run {
+  double millis = 0;
+  long maxRssKb = 0;
+  int code = -1;
+};
+
+// Starts `args` in `directory` with `env`, standard streams on /dev/null (or
+// the output on `output`), and waits; the time is from just before the spawn
+// to just after the wait.
+Run run(const Args& args, const fs::path& directory, const Args& env, const fs::path& output = "/dev/null") {
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  Run result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) fail("cannot start " + args[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  result.maxRssKb = usage.ru_maxrss;
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+struct Stats {
+  double median, p10, p90;
+};
+
+Stats stats(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  auto at = [&](double q) { return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)]; };
+  return {at(0.5), at(0.1), at(0.9)};
+}
+
+void printPair(const char* title, const char* name, const std::vector<double>& ours, const char* floorName,
+               const std::vector<double>& floor) {
+  Stats a = stats(ours), b = stats(floor);
+  std::printf("%s (%zu rounds)\n", title, ours.size());
+  std::printf("  %-22s median %8.3f ms   p10..p90 %8.3f .. %8.3f ms\n", name, a.median, a.p10, a.p90);
+  std::printf("  %-22s median %8.3f ms   p10..p90 %8.3f .. %8.3f ms\n", floorName, b.median, b.p10, b.p90);
+  std::printf("  ratio %.2f, difference %.3f ms\n\n", a.median / b.median, a.median - b.median);
+}
+
+std::string launcherPath() {
+  const char* other = std::getenv("ZELK_BENCH_LAUNCHER");
+  return other && *other ? other : ZELK_LAUNCHER_PATH;
+}
+
+// The test engine's JDK, under an id of its major version.
+constexpr const char* kJvmId = "temurin:17";
+
+// A workspace in a fresh folder, with the resolver pointed at the test engine
+// and a JVM home given through a valid java-home cache file.
+struct Workspace {
+  fs::path root;
+  Args env;
+
+  Workspace(const std::string& name, const fs::path& jvmHome) {
+    root = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid())) / name;
+    fs::create_directories(root / "out/zelk-daemon/cache");
+    writeText(root / "build.zelk", "//| zelk-jvm-version: " + std::string(kJvmId) + "\n\n// a bench workspace\n");
+    fs::create_directories(root / "jvm");
+    fs::create_symlink(jvmHome, root / "jvm/home");
+    std::string key = zelk::launcher::CoursierClient::javaHomeKey(
+        kJvmId,
+        zelk::client::Versions::coursierJvmIndexVersion().value_or(""), {});
+    writeText(root / "out/zelk-daemon/cache/java-home",
+              nlohmann::json::array({key, (root / "jvm/home").string()}).dump());
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      if (!entry.starts_with("PWD=") && !entry.starts_with("COURSIER_") && !entry.starts_with("ZELK_"))
+        env.push_back(entry);
+    }
+    env.push_back("PWD=" + root.string());
+    env.push_back("COURSIER_REPOSITORIES=file://" ZELK_BENCH_BINARY_DIR "/test-repository");
+    env.push_back("COURSIER_CACHE=" ZELK_BENCH_BINARY_DIR "/bench-coursier-cache");
+  }
+
+  Run zelk(Args args, const fs::path& output = "/dev/null") const {
+    args.insert(args.begin(), launcherPath());
+    return run(args, root, env, output);
+  }
+  fs::path daemonDir() const { return root / "out/zelk-daemon"; }
+  void stopDaemon() const {
+    fs::remove(daemonDir() / "processId");
+    for (int i = 0; i < 100 && !readText(daemonDir() / "daemonLock").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+};
+
+// The two lines the launcher sends for `args`: its own Initialize line as the
+// engine received it, with the arguments replaced, then the RunCommand ask.
+std::string linesFor(const Workspace& ws, const Args& args) {
+  fs::path out = ws.root / "init.txt";
+  if (ws.zelk({"init"}, out).code != 0) fail("the launcher could not run `init`");
+  std::string text = readText(out);
+  if (!text.starts_with("init: ")) fail("no Initialize line from the engine");
+  auto initialize = nlohmann::ordered_json::parse(text.substr(6, text.find('\n') - 6));
+  initialize["args"] = args;
+  using Out = zelk::rpc::ZelkRpcClientToServer<zelk::launcher::DaemonRpc::ClientToServer>;
+  namespace DaemonRpc = zelk::launcher::DaemonRpc;
+  return initialize.dump() + "\n" +
+         zelk::json::write(Out::Message{Out::Ask{DaemonRpc::ClientToServer{DaemonRpc::RunCommand{}}}}) + "\n";
+}
+
+Run floorClient(const Workspace& ws, const fs::path& lines, bool copy) {
+  Args args{ZELK_FLOOR_CLIENT_PATH, ws.daemonDir().string(), lines.string()};
+  if (copy) args.push_back("copy");
+  return run(args, ws.root, ws.env);
+}
+
+// Runs `a` and `b` in alternating order, `rounds` times each.
+template <typename A, typename B>
+void alternate(int rounds, std::vector<double>& as, std::vector<double>& bs, A a, B b) {
+  for (int i = 0; i < rounds; ++i) {
+    if (i % 2) {
+      as.push_back(a().millis);
+      bs.push_back(b().millis);
+    } else {
+      bs.push_back(b().millis);
+      as.push_back(a().millis);
+    }
+  }
+}
+
+void warmDaemon(int rounds, const Workspace& ws) {
+  for (int i = 0; i < 100; ++i)
+    if (ws.zelk({"exit:0"}).code != 0) fail("a warm-up run through the daemon failed");
+  fs::path lines = ws.root / "lines-noop";
+  writeText(lines, linesFor(ws, {"exit:0"}));
+  for (int i = 0; i < 100; ++i)
+    if (floorClient(ws, lines, false).code != 0) fail("the floor client got no Response");
+  std::vector<double> ours, floor;
+  alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return floorClient(ws, lines, false); });
+  printPair("warm daemon, no-op command", "zelk exit:0", ours, "floor_client", floor);
+}
+
+void relay(int rounds, const Workspace& ws) {
+  const int megabytes = 64;
+  Args args{"bigprint:" + std::to_string(megabytes)};
+  fs::path lines = ws.root / "lines-relay";
+  writeText(lines, linesFor(ws, args));
+  std::vector<double> ours, floor;
+  long peakKb = 0;
+  alternate(
+      rounds, ours, floor,
+      [&] {
+        Run r = ws.zelk(args);
+        peakKb = std::max(peakKb, r.maxRssKb);
+        return r;
+      },
+      [&] { return floorClient(ws, lines, true); });
+  printPair("relay of 64 MiB of console output into /dev/null", "zelk bigprint:64", ours, "floor_client copy", floor);
+  Stats a = stats(ours), b = stats(floor);
+  std::printf("  throughput %.0f MiB/s against %.0f MiB/s raw: %.1f %%; launcher peak memory %.1f MiB\n\n",
+              megabytes * 1000 / a.median, megabytes * 1000 / b.median, 100 * b.median / a.median,
+              static_cast<double>(peakKb) / 1024);
+}
+
+void noDaemon(int rounds) {
+  fs::path stub = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid())) / "stub-jvm";
+  fs::create_directories(stub / "bin");
+  Workspace ws("no-daemon", stub);
+  // First a `java` that records what it was given, then one that exits at once.
+  fs::path argvFile = ws.root / "java-argv", envFile = ws.root / "java-env";
+  writeText(stub / "bin/java", "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + argvFile.string() + "'\nenv -0 > '" +
+                                   envFile.string() + "'\n");
+  fs::permissions(stub / "bin/java", fs::perms::owner_all);
+  if (ws.zelk({"--no-daemon", "exit:0"}).code != 0) fail("the no-daemon run with the recording java failed");
+  auto split = [](const std::string& text) {
+    Args items;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, '\0');) items.push_back(item);
+    return items;
+  };
+  Args bare = split(readText(argvFile)), bareEnv = split(readText(envFile));
+  if (bare.empty()) fail("the launcher did not start java");
+  fs::remove(stub / "bin/java");
+  fs::create_symlink(fs::canonical("/bin/true"), stub / "bin/java");
+  fs::create_directories(ws.root / "bare");
+  std::vector<double> ours, floor;
+  alternate(rounds, ours, floor, [&] { return ws.zelk({"--no-daemon", "exit:0"}); },
+            [&] { return run(bare, ws.root / "bare", bareEnv); });
+  printPair("no-daemon command, caches valid, java exits at once", "zelk --no-daemon exit:0", ours, "the same java bare",
+            floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+  if (rounds < 2) fail("give at least 2 rounds");
+  std::vector<std::string> pairs(argv + std::min(argc, 2), argv + argc);
+  auto wanted = [&](const char* pair) { return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end(); };
+  fs::path base = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid()));
+  if (wanted("warm") || wanted("relay")) {
+    Workspace ws("daemon", ZELK_BENCH_JDK);
+    if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the daemon failed");
+    if (wanted("warm")) warmDaemon(rounds, ws);
+    if (wanted("relay")) relay(std::max(3, rounds / 20), ws);
+    ws.stopDaemon();
+  }
+  if (wanted("no-daemon")) noDaemon(rounds);
+  fs::remove_all(base);
+  return 0;
+}

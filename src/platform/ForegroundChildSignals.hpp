@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Process.hpp"
+
+namespace platform {
+
+// For its lifetime, the signals that ask a foreground job to end are for the
+// child that runs in the launcher's place, and the launcher outlives them to
+// clean up after it: SIGINT and SIGQUIT, which the terminal sends to the
+// whole process group (the child included), no longer end the launcher;
+// SIGTERM and SIGHUP, sent to the launcher, are passed on to the child. One
+// that arrives before `waitFor` names the child is passed on then; one that
+// arrives after the child has ended is dropped. A signal the launcher was
+// started ignoring stays ignored. One value at a time.
+class ForegroundChildSignals {
+ public:
+  ForegroundChildSignals();
+  ~ForegroundChildSignals();
+  ForegroundChildSignals(const ForegroundChildSignals&) = delete;
+  ForegroundChildSignals& operator=(const ForegroundChildSignals&) = delete;
+
+  // Waits for the child, passing signals on to it, and returns its exit code
+  // as Process::waitFor does.
+  int waitFor(Process& child);
+};
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#include "resolver/ivy/ConfMapping.hpp"
+
+#include <algorithm>
+
+#include "resolver/ivy/IvyXml.hpp"
+#include "resolver/maven/Text.hpp"
+
+namespace resolver::ivy {
+
+namespace {
+
+// Splits at `separator` outside parentheses; pieces are trimmed, empty ones dropped.
+std::vector<std::string> splitOutsideParentheses(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::string piece;
+  int depth = 0;
+  auto flush = [&] {
+    if (std::string t = maven::trim(piece); !t.empty()) out.push_back(t);
+    piece.clear();
+  };
+  for (char c : text) {
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (c == separator && depth == 0) flush();
+    else piece += c;
+  }
+  flush();
+  return out;
+}
+
+void addOnce(std::vector<std::string>& into, const std::string& entry) {
+  if (std::find(into.begin(), into.end(), entry) == into.end()) into.push_back(entry);
+}
+
+std::string replacedAt(std::string entry, const std::string& configuration) {
+  for (size_t at = entry.find('@'); at != std::string::npos; at = entry.find('@', at + configuration.size()))
+    entry.replace(at, 1, configuration);
+  return entry;
+}
+
+}  // namespace
+
+std::vector<WantedConfiguration> parseWanted(const std::string& text) {
+  std::vector<WantedConfiguration> out;
+  for (const std::string& entry : splitOutsideParentheses(text, ',')) {
+    size_t open = entry.find('(');
+    if (open == std::string::npos || entry.back() != ')') {
+      out.push_back({entry, ""});
+      continue;
+    }
+    out.push_back({maven::trim(entry.substr(0, open)), maven::trim(entry.substr(open + 1, entry.size() - open - 2))});
+  }
+  return out;
+}
+
+std::string mappedConfigurations(const std::string& mapping, const std::set<std::string>& active) {
+  std::vector<std::string> wanted;
+  for (const std::string& part : splitList(mapping, ';')) {
+    size_t arrow = part.find("->");
+    std::vector<std::string> left = splitList(part.substr(0, arrow));
+    std::vector<std::string> right =
+        arrow == std::string::npos ? std::vector<std::string>{"@"} : splitOutsideParentheses(part.substr(arrow + 2), ',');
+    for (const std::string& l : left) {
+      std::vector<std::string> matched;
+      if (l == "*") matched.assign(active.begin(), active.end());
+      else if (active.count(l)) matched.push_back(l);
+      for (const std::string& m : matched)
+        for (const std::string& r : right) addOnce(wanted, replacedAt(r, m));
+    }
+  }
+  std::string text;
+  for (const std::string& w : wanted) text += (text.empty() ? "" : ",") + w;
+  return text;
+}
+
+bool inConfigurations(const std::vector<std::string>& listed, const std::set<std::string>& active) {
+  return listed.empty() || std::any_of(listed.begin(), listed.end(), [&](const std::string& c) {
+           return c == "*" || active.count(c);
+         });
+}
+
+}  // namespace resolver::ivy

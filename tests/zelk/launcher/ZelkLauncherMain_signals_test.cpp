@@ -1,0 +1,95 @@
+// End-to-end runs of the zelk executable without a daemon that are stopped
+// by a signal while the engine runs: the launcher outlives the signal, the
+// engine gets it, and the run folder with the secret properties goes.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "zelk/launcher/LauncherRun.hpp"
+
+namespace zelk::launcher {
+namespace {
+
+using testing::Workspace;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A workspace whose proxy settings hold a password, which a no-daemon run
+// keeps in its run folder's argument file while the engine runs.
+void addProxyPassword(const Workspace& ws) {
+  fs::create_directories(ws.home() / ".m2");
+  std::ofstream(ws.home() / ".m2/settings.xml")
+      << "<settings><proxies><proxy><protocol>http</protocol><host>proxy.invalid</host><port>3128</port>"
+         "<username>me</username><password>hunter2</password></proxy></proxies></settings>";
+}
+
+template <typename Condition>
+bool within(std::chrono::milliseconds limit, Condition condition) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+std::vector<fs::path> secretFiles(const Workspace& ws) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(ws / "out/zelk-no-daemon", ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename() == "user-properties.args") found.push_back(it->path());
+  return found;
+}
+
+struct Case {
+  std::string what;
+  std::vector<int> signals;  // sent one after the other
+  bool toGroup;              // to the launcher's process group, as the terminal sends them
+  int code;
+};
+
+TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeavesNoRunFolder) {
+  for (const Case& c : std::vector<Case>{
+           {"SIGINT from the terminal", {SIGINT}, true, 130},
+           {"SIGQUIT from the terminal, then SIGTERM", {SIGQUIT, SIGTERM}, true, 143},
+           {"SIGTERM", {SIGTERM}, false, 143},
+           {"SIGHUP", {SIGHUP}, false, 129},
+       }) {
+    Workspace ws;
+    addProxyPassword(ws);
+    fs::path io = ws.home() / "io";
+    fs::create_directories(io);
+    platform::ProcessSpec processSpec = ws.launcherSpec({"--no-daemon", "pid", "sleep:60000"});
+    processSpec.detached = true;  // a process group of its own, as a shell's foreground job
+    processSpec.output = platform::Redirect::writeTo(io / "stdout");
+    processSpec.error = platform::Redirect::writeTo(io / "stderr");
+    platform::Process launcher = platform::Process::start(processSpec);
+    int engine = 0;
+    ASSERT_TRUE(within(60s, [&] { return std::sscanf(testing::readText(io / "stdout").c_str(), "pid: %d", &engine) == 1; }))
+        << c.what << ": the engine did not start: " << testing::readText(io / "stderr");
+    ASSERT_EQ(secretFiles(ws).size(), 1u) << c.what;
+
+    for (int signal : c.signals) {
+      ::kill(c.toGroup ? -launcher.pid() : launcher.pid(), signal);
+      std::this_thread::sleep_for(300ms);
+      if (signal != c.signals.back()) {
+        EXPECT_TRUE(launcher.isAlive()) << c.what;
+      }
+    }
+    std::optional<int> code = launcher.waitFor(30s);
+    if (!code) {
+      ::kill(-launcher.pid(), SIGKILL);
+      FAIL() << c.what << ": zelk did not end";
+    }
+    EXPECT_EQ(*code, c.code) << c.what << ": " << testing::readText(io / "stderr");
+    if (!within(5s, [&] { return !platform::isProcessAlive(engine); })) {
+      ::kill(engine, SIGKILL);
+      ADD_FAILURE() << c.what << ": the engine outlived the launcher";
+    }
+    EXPECT_TRUE(secretFiles(ws).empty()) << c.what;
+    EXPECT_TRUE(fs::is_empty(ws / "out/zelk-no-daemon")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::launcher
