@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
@@ -111,7 +112,8 @@ class LastValue {
 
  private:
   std::mutex mutex_;
-  Key key_{};
+  // Optional so that no key is built before main: clang cannot constant-initialise a std::string.
+  std::optional<Key> key_;
   std::shared_ptr<const Value> value_;
 };
 

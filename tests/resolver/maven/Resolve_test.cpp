@@ -142,6 +142,15 @@ TEST_F(ResolveTest, LatestKeywordsReadTheMetadata) {
   EXPECT_EQ(files({root("org.x:lib:latest.stable")}), std::vector<std::string>{"lib-1.5.jar"});
 }
 
+TEST_F(ResolveTest, AVersionPickedFromTheMetadataStandsForItselfWhateverItLooksLike) {
+  for (const char* odd : {"[1.5", "(2.0", "[1.0,2.0]"}) {
+    repo.metadata("org.x:lib", {"1.0", odd}, odd);
+    jar("org.x:lib:1.0");
+    jar(std::string("org.x:lib:") + odd);
+    EXPECT_EQ(files({root("org.x:lib:latest.release")}), std::vector<std::string>{std::string("lib-") + odd + ".jar"});
+  }
+}
+
 TEST_F(ResolveTest, VersionErrorsNameTheModuleAndWhatWasTried) {
   jar("org.x:c:1", deps({"org.x:lib:[3.0,)"}));
   EXPECT_EQ(failure({root("org.x:c:1")}),

@@ -35,6 +35,15 @@ std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusi
 
 constexpr int kMaxRounds = 200;
 
+// The version that a latest.* constraint picked, as a plain preference: a
+// version text from the metadata is never read as a range or keyword.
+VersionConstraint preferring(const std::string& version) {
+  VersionConstraint constraint;
+  constraint.text = version;
+  constraint.preferred = {Version(version)};
+  return constraint;
+}
+
 VersionConstraint parseConstraint(const std::string& text, const Module& module, const std::string& requester) {
   std::optional<VersionConstraint> c = VersionConstraint::parse(text);
   if (!c) throw ResolutionError("Invalid version constraint '" + text + "' of " + module.text() + " in " + requester);
@@ -127,7 +136,7 @@ std::string Graph::chooseVersion(const Module& module, const std::map<std::strin
       constraints.push_back(std::move(c));
     }
   }
-  if (latest) constraints.push_back(*VersionConstraint::parse(pick(module, *latest)));
+  if (latest) constraints.push_back(preferring(pick(module, *latest)));
   std::optional<VersionConstraint> merged = merge(constraints);
   if (!merged) {
     std::string text = "Conflicting dependencies on " + module.text() + ":";
