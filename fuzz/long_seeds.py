@@ -94,6 +94,17 @@ SEEDS = {
         'many-items': '|'.join(['central'] * 5000),
         'long-user': 'https://' + 'u' * N + ':' + 'p' * N + '@h/',
     },
+    'ivy': lambda: {
+        'many-dependencies': 'compile->default\n<ivy-module version="2.0"><info organisation="o" module="m" revision="1"/>'
+                             '<dependencies>' + ''.join('<dependency org="g" name="a%d" rev="1" conf="compile->default;runtime->*"/>' % i
+                                                        for i in range(2000)) + '</dependencies></ivy-module>',
+        'long-mapping': ';'.join(['a,b->c(d)'] * 5000) + '\n<ivy-module/>',
+        'deep-parts': '(' * N + '[module]' + ')' * N + '\n<ivy-module/>',
+        'deep-xml': 'x\n<ivy-module>' + '<a>' * N + '</a>' * N + '</ivy-module>',
+        'long-extends': 'compile\n<ivy-module version="2.0"><info organisation="o" module="m" revision="1"/><configurations>'
+                        + ''.join('<conf name="c%d" extends="c%d"/>' % (i, i + 1) for i in range(3000))
+                        + '</configurations></ivy-module>',
+    },
     'version': lambda: {
         'long-version': '1.' * N + '0',
         'long-number': '1' * N + '\n' + '1' * N + '1',

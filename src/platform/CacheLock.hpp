@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 
 namespace platform {
 

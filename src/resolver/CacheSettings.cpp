@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/SharedConfig.hpp"
@@ -35,12 +36,6 @@ std::filesystem::path absoluteNormal(const std::filesystem::path& p) {
 bool onMacOs() { return SystemProperties::get("os.name", "").rfind("Mac", 0) == 0; }
 
 std::filesystem::path home() { return SystemProperties::get("user.home", "/"); }
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 const std::map<std::string, double>& unitNanos() {
   static const std::map<std::string, double> units = [] {
@@ -121,7 +116,7 @@ std::optional<std::vector<PolicyEntry>> parseModes(const std::string& text) {
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    std::string name = trimmed(text.substr(start, end - start));
+    std::string name(zelk::toolbox::trimXmlSpace(text.substr(start, end - start)));
     start = end + 1;
     if (name.empty()) continue;
     auto it = names.find(name);

@@ -7,6 +7,7 @@
 
 #include "base/lang/Properties.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "resolver/Url.hpp"
 
 namespace resolver {
@@ -77,11 +78,9 @@ std::vector<DirectCredentials> parseCredentials(const std::string& text) {
 }
 
 std::vector<DirectCredentials> readCredentialsFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  auto properties = zelk::lang::readProperties(text.str());
+  std::optional<std::string> text = zelk::toolbox::readWholeFile(file);
+  if (!text) return {};
+  auto properties = zelk::lang::readProperties(*text);
   // Group "<prefix>.<key>" entries by prefix, in the order of the prefixes.
   std::map<std::string, std::map<std::string, std::string>> byPrefix;
   for (const auto& [key, value] : properties) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/RepositoryParser.hpp"
@@ -14,12 +15,6 @@ namespace resolver {
 namespace {
 
 std::vector<Repository> builtIn() { return {ivy2Local(), central()}; }
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -74,12 +69,12 @@ std::optional<std::vector<Repository>> fromSource(const std::string& value, cons
 }  // namespace
 
 std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings) {
-  if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !trimmed(it->second).empty()) {
-    if (auto repositories = fromSource(trimmed(it->second), "environment variable COURSIER_REPOSITORIES", warnings))
+  if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !zelk::toolbox::trimAsciiSpace(it->second).empty()) {
+    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(it->second)), "environment variable COURSIER_REPOSITORIES", warnings))
       return *repositories;
   }
-  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
-    if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
+  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !zelk::toolbox::trimAsciiSpace(*property).empty()) {
+    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(*property)), "Java property coursier.repositories", warnings))
       return *repositories;
   }
   std::ostringstream elsewhere;  // the file's other entries are checked where they are used

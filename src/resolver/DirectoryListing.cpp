@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/lang/Utf8.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/Url.hpp"
 
 namespace resolver {
@@ -14,12 +15,6 @@ namespace resolver {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // The character reference at the start of `text` ("&amp;", "&#47;",
 // "&#x2F;"): what it stands for and its length; none for anything else.
@@ -75,7 +70,7 @@ size_t readAttributes(std::string_view html, size_t i, std::optional<std::string
     if (i >= n || html[i] == '>') return i + 1;
     size_t nameStart = i;
     while (i < n && !isSpace(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') ++i;
-    std::string name = lower(html.substr(nameStart, i - nameStart));
+    std::string name = zelk::toolbox::asciiLower(html.substr(nameStart, i - nameStart));
     while (i < n && isSpace(html[i])) ++i;
     if (i >= n || html[i] != '=') continue;
     ++i;
@@ -101,7 +96,7 @@ std::string origin(std::string_view url) {
   if (scheme == std::string_view::npos || scheme == 0) return "";
   for (char c : url.substr(0, scheme))
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '.' && c != '-') return "";
-  return lower(url.substr(0, url.find('/', scheme + 3)));
+  return zelk::toolbox::asciiLower(url.substr(0, url.find('/', scheme + 3)));
 }
 
 // `link` relative to the listing, or none when it leads elsewhere.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 
 namespace resolver {
@@ -14,11 +15,6 @@ namespace resolver {
 namespace {
 
 using platform::SystemProperties;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -125,7 +121,7 @@ bool listedInNonProxyHosts(const std::string& host, const std::string& patterns)
   while (start <= patterns.size()) {
     size_t end = patterns.find('|', start);
     if (end == std::string::npos) end = patterns.size();
-    std::string pattern = lower(patterns.substr(start, end - start));
+    std::string pattern = zelk::toolbox::asciiLower(patterns.substr(start, end - start));
     start = end + 1;
     if (!pattern.empty() && matchesWildcards(host, pattern)) return true;
   }
@@ -133,13 +129,13 @@ bool listedInNonProxyHosts(const std::string& host, const std::string& patterns)
 }
 
 bool exemptByNoProxy(const std::string& host, const std::string& noProxy) {
-  std::string name = lower(host);
+  std::string name = zelk::toolbox::asciiLower(host);
   if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   size_t start = 0;
   while (start < noProxy.size()) {
     size_t end = noProxy.find_first_of(", \t", start);
     if (end == std::string::npos) end = noProxy.size();
-    std::string entry = lower(noProxy.substr(start, end - start));
+    std::string entry = zelk::toolbox::asciiLower(noProxy.substr(start, end - start));
     start = end + 1;
     if (entry.size() > 2 && entry.front() == '[' && entry.back() == ']') entry = entry.substr(1, entry.size() - 2);
     if (exemptBy(name, entry)) return true;

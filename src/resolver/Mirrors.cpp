@@ -1,12 +1,13 @@
 #include "resolver/Mirrors.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "base/lang/Properties.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/SharedConfig.hpp"
 
@@ -20,22 +21,15 @@ std::string withoutTrailingSlash(std::string url) {
 }
 
 std::vector<std::string> splitSources(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ';');) {
-    size_t first = item.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    out.push_back(withoutTrailingSlash(item.substr(first, item.find_last_not_of(" \t") - first + 1)));
-  }
+  std::vector<std::string> out = zelk::toolbox::splitTrimmedDroppingEmpties(text, ';', zelk::toolbox::trimSpaceAndTab);
+  for (std::string& item : out) item = withoutTrailingSlash(item);
   return out;
 }
 
 std::vector<Mirror> readMirrorFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseMirrors(text.str());
+  std::optional<std::string> text = zelk::toolbox::readWholeFile(file);
+  if (!text) return {};
+  return parseMirrors(*text);
 }
 
 // The root a mirror gives `root`, when it applies.

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "base/lang/Once.hpp"
+#include "base/toolbox/Files.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 
 namespace resolver {
@@ -14,10 +16,7 @@ namespace resolver {
 namespace {
 
 std::string trimmedChild(const pugi::xml_node& node, const char* name) {
-  std::string text = node.child_value(name);
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  return std::string(zelk::toolbox::trimXmlSpace(node.child_value(name)));
 }
 
 // The host and port of a proxy address, when it names a host.
@@ -98,11 +97,7 @@ void setupProxy(const platform::Environment& env) {
   static zelk::lang::Once once;
   once.run([&] {
     std::map<std::string, std::string> properties;
-    if (std::ifstream in(mavenSettingsFile(env), std::ios::binary); in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      properties = proxyProperties(text.str());
-    }
+    if (auto text = zelk::toolbox::readWholeFile(mavenSettingsFile(env))) properties = proxyProperties(*text);
     std::ostringstream elsewhere;  // the file's other entries are checked where they are used
     if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env), elsewhere).httpProxy : std::nullopt)
       properties = proxyProperties(*proxy, std::cerr);

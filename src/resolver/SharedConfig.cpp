@@ -1,11 +1,10 @@
 #include "resolver/SharedConfig.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <variant>
 
 #include "base/json/Value.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
 
@@ -102,13 +101,11 @@ std::filesystem::path sharedConfigFile(const platform::Environment& env) {
 }
 
 SharedConfig readSharedConfig(const std::filesystem::path& file, std::ostream& warnings) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream content;
-  content << in.rdbuf();
+  std::optional<std::string> content = zelk::toolbox::readWholeFile(file);
+  if (!content) return {};
   Value config;
   try {
-    config = zelk::json::parse(content.str());
+    config = zelk::json::parse(*content);
   } catch (const zelk::lang::Throwable&) {
     return {};  // not JSON: nothing configured there
   }

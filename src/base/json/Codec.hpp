@@ -229,7 +229,7 @@ auto decodeWith(const Value& in, const Reader& reader) {
   try {
     return reader(in, ctx);
   } catch (const AbortException&) {
-    throw TraceException(ctx.failurePath, lang::Failure::current());
+    throw TraceException(ctx.failurePath, lang::Thrown::current());
   }
 }
 

@@ -18,7 +18,7 @@ std::string StackFrame::toString() const {
   return declaringClass + "." + methodName + "(" + location + ")";
 }
 
-Failure::Failure(std::exception_ptr ptr) : ptr_(std::move(ptr)) {
+Thrown::Thrown(std::exception_ptr ptr) : ptr_(std::move(ptr)) {
   if (!ptr_) return;
   try {
     std::rethrow_exception(ptr_);
@@ -29,12 +29,12 @@ Failure::Failure(std::exception_ptr ptr) : ptr_(std::move(ptr)) {
   }
 }
 
-Failure Failure::of(std::exception_ptr thrown) {
+Thrown Thrown::of(std::exception_ptr thrown) {
   if (!thrown) return {};
   try {
     std::rethrow_exception(thrown);
   } catch (const Throwable&) {
-    return Failure(thrown);
+    return Thrown(thrown);
   } catch (const std::bad_alloc&) {
     return make(OutOfMemoryError());
   } catch (const std::exception& e) {
@@ -47,7 +47,7 @@ Failure Failure::of(std::exception_ptr thrown) {
 Throwable::~Throwable() {
   // The causes released while the outermost destructor runs are queued there
   // and released by its loop, one at a time.
-  thread_local std::vector<Failure>* releasing = nullptr;
+  thread_local std::vector<Thrown>* releasing = nullptr;
   if (!cause_) return;
   if (releasing) {
     try {
@@ -57,7 +57,7 @@ Throwable::~Throwable() {
     }
     return;
   }
-  std::vector<Failure> queue;
+  std::vector<Thrown> queue;
   try {
     queue.push_back(std::move(cause_));
   } catch (...) {
@@ -65,7 +65,7 @@ Throwable::~Throwable() {
   }
   releasing = &queue;
   while (!queue.empty()) {
-    Failure next = std::move(queue.back());
+    Thrown next = std::move(queue.back());
     queue.pop_back();
   }
   releasing = nullptr;

@@ -14,14 +14,14 @@ class Throwable;
 
 // A failure held as a value: the thrown object with its dynamic type intact.
 // Empty when there is no failure (for example no cause).
-class Failure {
+class Thrown {
  public:
-  Failure() = default;
+  Thrown() = default;
   // Takes a thrown exception; a foreign C++ exception becomes a ForeignException.
-  static Failure of(std::exception_ptr thrown);
-  static Failure current() { return of(std::current_exception()); }
+  static Thrown of(std::exception_ptr thrown);
+  static Thrown current() { return of(std::current_exception()); }
   template <class T>
-  static Failure make(T failure) { return Failure(std::make_exception_ptr(std::move(failure))); }
+  static Thrown make(T failure) { return Thrown(std::make_exception_ptr(std::move(failure))); }
 
   explicit operator bool() const { return static_cast<bool>(ptr_); }
   const Throwable& operator*() const { return *get_; }
@@ -31,7 +31,7 @@ class Failure {
   [[noreturn]] void rethrow() const { std::rethrow_exception(ptr_); }
 
  private:
-  explicit Failure(std::exception_ptr ptr);
+  explicit Thrown(std::exception_ptr ptr);
   std::exception_ptr ptr_;
   const Throwable* get_ = nullptr;
 };
@@ -42,7 +42,7 @@ class Failure {
 // Failures raised by the launcher itself carry no frames.
 class Throwable : public std::exception {
  public:
-  explicit Throwable(std::optional<std::string> message = std::nullopt, Failure cause = {})
+  explicit Throwable(std::optional<std::string> message = std::nullopt, Thrown cause = {})
       : Throwable("java.lang.Throwable", std::move(message), std::move(cause)) {}
   Throwable(const Throwable&) = default;
   Throwable(Throwable&&) = default;
@@ -54,7 +54,7 @@ class Throwable : public std::exception {
 
   const std::string& typeName() const { return typeName_; }
   const std::optional<std::string>& message() const { return message_; }
-  const Failure& cause() const { return cause_; }
+  const Thrown& cause() const { return cause_; }
   StackTrace stackTrace() const { return stack_; }
   void setStackTrace(StackTrace stack) { stack_ = std::move(stack); }
 
@@ -63,13 +63,13 @@ class Throwable : public std::exception {
   const char* what() const noexcept override;
 
  protected:
-  Throwable(std::string typeName, std::optional<std::string> message, Failure cause)
+  Throwable(std::string typeName, std::optional<std::string> message, Thrown cause)
       : typeName_(std::move(typeName)), message_(std::move(message)), cause_(std::move(cause)) {}
 
  private:
   std::string typeName_;
   std::optional<std::string> message_;
-  Failure cause_;
+  Thrown cause_;
   StackTrace stack_;
   mutable std::string what_;
 };
@@ -80,11 +80,11 @@ class Throwable : public std::exception {
 #define ZELK_FAILURE_TYPE(Name, Base, qualifiedName)                                             \
   class Name : public Base {                                                                     \
    public:                                                                                       \
-    explicit Name(std::optional<std::string> message = std::nullopt, ::zelk::lang::Failure cause = {}) \
+    explicit Name(std::optional<std::string> message = std::nullopt, ::zelk::lang::Thrown cause = {}) \
         : Base(qualifiedName, std::move(message), std::move(cause)) {}                          \
                                                                                                  \
    protected:                                                                                    \
-    Name(std::string typeName, std::optional<std::string> message, ::zelk::lang::Failure cause)  \
+    Name(std::string typeName, std::optional<std::string> message, ::zelk::lang::Thrown cause)   \
         : Base(std::move(typeName), std::move(message), std::move(cause)) {}                    \
   }
 

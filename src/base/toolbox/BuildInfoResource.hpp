@@ -37,7 +37,7 @@ class LoadedOnce {
     try {
       value_.emplace(load());
     } catch (...) {
-      failure_ = lang::Failure::current();
+      failure_ = lang::Thrown::current();
     }
   }
 
@@ -48,7 +48,7 @@ class LoadedOnce {
 
  private:
   std::optional<T> value_;
-  lang::Failure failure_;
+  lang::Thrown failure_;
 };
 
 // The values of the embedded resource `name`, made by `load` on the first call

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/toolbox/Text.hpp"
 #include "resolver/ivy/IvyXml.hpp"
-#include "resolver/maven/Text.hpp"
 
 namespace resolver::ivy {
+
+using zelk::toolbox::trimXmlSpace;
 
 namespace {
 
@@ -15,7 +17,7 @@ std::vector<std::string> splitOutsideParentheses(const std::string& text, char s
   std::string piece;
   int depth = 0;
   auto flush = [&] {
-    if (std::string t = maven::trim(piece); !t.empty()) out.push_back(t);
+    if (std::string t(trimXmlSpace(piece)); !t.empty()) out.push_back(t);
     piece.clear();
   };
   for (char c : text) {
@@ -48,7 +50,9 @@ std::vector<WantedConfiguration> parseWanted(const std::string& text) {
       out.push_back({entry, ""});
       continue;
     }
-    out.push_back({maven::trim(entry.substr(0, open)), maven::trim(entry.substr(open + 1, entry.size() - open - 2))});
+    std::string_view name = trimXmlSpace(std::string_view(entry).substr(0, open));
+    std::string_view mapped = trimXmlSpace(std::string_view(entry).substr(open + 1, entry.size() - open - 2));
+    out.push_back({std::string(name), std::string(mapped)});
   }
   return out;
 }

@@ -2,26 +2,26 @@
 
 #include <cstring>
 
+#include "base/toolbox/Text.hpp"
 #include "resolver/maven/Resolve.hpp"
-#include "resolver/maven/Text.hpp"
 #include "resolver/maven/XmlRoot.hpp"
 
 namespace resolver::ivy {
 
-namespace {
+using zelk::toolbox::trimXmlSpace;
 
-using maven::trim;
+namespace {
 
 std::string attribute(const pugi::xml_node& node, const char* name, const std::string& fallback = "") {
   pugi::xml_attribute a = node.attribute(name);
-  return a ? trim(a.value()) : fallback;
+  return a ? std::string(trimXmlSpace(a.value())) : fallback;
 }
 
 // An attribute of the extra namespace, such as "e:classifier", whatever its prefix.
 std::string extraAttribute(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_attribute a : node.attributes()) {
     const char* colon = std::strchr(a.name(), ':');
-    if (colon && std::strcmp(colon + 1, name) == 0) return trim(a.value());
+    if (colon && std::strcmp(colon + 1, name) == 0) return std::string(trimXmlSpace(a.value()));
   }
   return "";
 }
@@ -70,15 +70,7 @@ IvyDependency readDependency(const pugi::xml_node& node) {
 }  // namespace
 
 std::vector<std::string> splitList(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (std::string piece = trim(text.substr(start, end - start)); !piece.empty()) out.push_back(piece);
-    start = end + 1;
-  }
-  return out;
+  return zelk::toolbox::splitTrimmedDroppingEmpties(text, separator, trimXmlSpace);
 }
 
 Descriptor parseIvyXml(const std::string& text, const std::string& url) {

@@ -1,6 +1,6 @@
 #include "resolver/jvm/ArchiveCache.hpp"
 
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/Archive.hpp"

@@ -4,17 +4,13 @@
 #include <cctype>
 #include <filesystem>
 
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 
 namespace resolver::jvm {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // A musl system has its dynamic loader (ld-musl-*) or libc.musl-* in /lib; a
 // glibc one has a *-linux-gnu folder there.
@@ -32,7 +28,7 @@ bool hasMuslLibc() {
 }  // namespace
 
 std::string indexOsName(const std::string& osName, bool musl) {
-  std::string name = lower(osName);
+  std::string name = zelk::toolbox::asciiLower(osName);
   if (name.find("windows") != std::string::npos) return "windows";
   if (name.find("mac") != std::string::npos) return "darwin";
   if (name.find("linux") != std::string::npos) return musl ? "linux-musl" : "linux";
@@ -48,7 +44,7 @@ std::string indexArchName(const std::string& osArch) {
 
 std::string currentOs() {
   std::string osName = platform::SystemProperties::get("os.name", "");
-  bool linux = lower(osName).find("linux") != std::string::npos;
+  bool linux = zelk::toolbox::asciiLower(osName).find("linux") != std::string::npos;
   return indexOsName(osName, linux && hasMuslLibc());
 }
 

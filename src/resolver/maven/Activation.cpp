@@ -1,9 +1,11 @@
 #include "resolver/maven/Activation.hpp"
 
-#include "resolver/maven/Text.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/maven/VersionConstraint.hpp"
 
 namespace resolver::maven {
+
+using zelk::toolbox::asciiLower;
 
 namespace {
 
@@ -21,7 +23,7 @@ bool propertyHolds(const PomActivation::Property& p, const ActivationContext& co
 }
 
 bool isFamily(const std::string& family, const ActivationContext& context) {
-  std::string name = lowerCase(context.osName);
+  std::string name = asciiLower(context.osName);
   bool windows = name.find("windows") != std::string::npos;
   bool mac = name.find("mac") != std::string::npos;
   if (family == "windows") return windows;
@@ -44,13 +46,13 @@ bool isFamily(const std::string& family, const ActivationContext& context) {
 
 bool osHolds(const PomActivation::Os& os, const ActivationContext& context) {
   auto equalTo = [](const std::string& actual) {
-    return [actual = lowerCase(actual)](const std::string& v) { return lowerCase(v) == actual; };
+    return [actual = asciiLower(actual)](const std::string& v) { return asciiLower(v) == actual; };
   };
   if (!os.name.empty() && !matches(os.name, equalTo(context.osName))) return false;
   if (!os.arch.empty() && !matches(os.arch, equalTo(context.osArch))) return false;
   if (!os.version.empty() && !matches(os.version, equalTo(context.osVersion))) return false;
   if (!os.family.empty() &&
-      !matches(os.family, [&](const std::string& f) { return isFamily(lowerCase(f), context); }))
+      !matches(os.family, [&](const std::string& f) { return isFamily(asciiLower(f), context); }))
     return false;
   return true;
 }

@@ -1,9 +1,11 @@
 #include "resolver/maven/Pom.hpp"
 
-#include "resolver/maven/Text.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/maven/XmlRoot.hpp"
 
 namespace resolver::maven {
+
+using zelk::toolbox::trimXmlSpace;
 
 namespace {
 
@@ -12,7 +14,7 @@ std::string text(const pugi::xml_node& node) {
   std::string out;
   for (pugi::xml_node child : node.children())
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
-  return trim(out);
+  return std::string(trimXmlSpace(out));
 }
 
 std::string childText(const pugi::xml_node& node, const char* name) { return text(node.child(name)); }

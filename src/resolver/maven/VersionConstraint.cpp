@@ -1,10 +1,12 @@
 #include "resolver/maven/VersionConstraint.hpp"
 
-#include "resolver/maven/Text.hpp"
-
 #include <algorithm>
 
+#include "base/toolbox/Text.hpp"
+
 namespace resolver::maven {
+
+using zelk::toolbox::trimXmlSpace;
 
 bool VersionInterval::contains(const Version& v) const {
   if (from) {
@@ -36,13 +38,13 @@ std::optional<VersionInterval> parseInterval(const std::string& text) {
   size_t comma = inner.find(',');
   if (comma == std::string::npos) {
     // [1.0] means exactly 1.0
-    std::string v = trim(inner);
+    std::string v(trimXmlSpace(inner));
     if (v.empty() || open != '[' || close != ']') return std::nullopt;
     interval.from = interval.to = Version(v);
     return interval;
   }
   if (inner.find(',', comma + 1) != std::string::npos) return std::nullopt;
-  std::string from = trim(inner.substr(0, comma)), to = trim(inner.substr(comma + 1));
+  std::string from(trimXmlSpace(inner.substr(0, comma))), to(trimXmlSpace(inner.substr(comma + 1)));
   if (!from.empty()) interval.from = Version(from);
   else interval.fromIncluded = false;
   if (!to.empty()) interval.to = Version(to);
@@ -58,7 +60,7 @@ std::optional<VersionInterval> parseInterval(const std::string& text) {
 
 std::optional<VersionConstraint> VersionConstraint::parse(const std::string& raw) {
   VersionConstraint c;
-  c.text = trim(raw);
+  c.text = trimXmlSpace(raw);
   const std::string& text = c.text;
   if (text.empty()) return c;
   if (text == "latest.release") return c.latest = Latest::Release, c;
@@ -69,7 +71,7 @@ std::optional<VersionConstraint> VersionConstraint::parse(const std::string& raw
     size_t start = 0;
     for (size_t i = 0; i + 1 < text.size(); ++i)
       if ((text[i] == ']' || text[i] == ')') && text[i + 1] == ',') start = i + 2;
-    std::optional<VersionInterval> interval = parseInterval(trim(text.substr(start)));
+    std::optional<VersionInterval> interval = parseInterval(std::string(trimXmlSpace(text.substr(start))));
     if (!interval) return std::nullopt;
     c.interval = *interval;
     return c;

@@ -2,7 +2,7 @@
 
 namespace zelk::api {
 
-bool NonFatal::isNonFatal(const lang::Failure& failure) {
+bool NonFatal::isNonFatal(const lang::Thrown& failure) {
   const lang::Throwable* t = failure.get();
   if (dynamic_cast<const lang::VirtualMachineError*>(t)) return false;
   if (dynamic_cast<const lang::InterruptedException*>(t)) return false;

@@ -11,7 +11,7 @@ namespace zelk::api {
 
 // The outcome of a block: its value, or the non-fatal failure it raised.
 template <class T>
-using Try = std::variant<T, lang::Failure>;
+using Try = std::variant<T, lang::Thrown>;
 
 struct Unit {
   bool operator==(const Unit&) const = default;
@@ -21,7 +21,7 @@ struct NonFatal {
   // Whether a failure may be turned into a value. Allocation failure, the
   // runtime's fatal errors (VirtualMachineError and its kinds) and interruption
   // are fatal; linkage failures and all else are not.
-  static bool isNonFatal(const lang::Failure& failure);
+  static bool isNonFatal(const lang::Thrown& failure);
 
   // Runs the block once. A non-fatal failure becomes the outcome; a fatal one
   // leaves unchanged.
@@ -39,7 +39,7 @@ struct NonFatal {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
-      lang::Failure failure = lang::Failure::current();
+      lang::Thrown failure = lang::Thrown::current();
       if (!isNonFatal(failure)) throw;
       return api::Try<V>{std::move(failure)};
     }

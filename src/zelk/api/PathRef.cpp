@@ -3,6 +3,7 @@
 #include <deque>
 #include <system_error>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/Paths.hpp"
 
@@ -22,21 +23,11 @@ PathRef::Path PathRef::toResolvedOsPath(const Path& path) {
   return error ? path : real;
 }
 
-namespace {
-
-// Follows links; a path whose existence cannot be told counts as missing.
-bool existsFollowingLinks(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error) && !error;
-}
-
-}  // namespace
-
 PathRef::Path PathRef::toResolvedOsPathAnchored(const Path& path, const Path& anchor) {
   Path resolvedAnchor = toResolvedOsPath(anchor);
   Path current = path;
   std::deque<Path> stripped;
-  while (!existsFollowingLinks(current) && current.has_relative_path()) {
+  while (!toolbox::existsFollowingLinks(current) && current.has_relative_path()) {
     stripped.push_front(current.filename());
     current = current.parent_path();
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
 #include "zelk/api/Paths.hpp"
 
 namespace zelk::api {
@@ -104,8 +105,7 @@ Uri Uri::ofPath(const std::filesystem::path& absolute) {
 std::filesystem::path Uri::toPath() const {
   size_t colon = text.find(':');
   if (colon == std::string::npos || colon == 0) throw lang::IllegalArgumentException("URI is not absolute: " + text);
-  std::string scheme = text.substr(0, colon);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string scheme = toolbox::asciiLower(std::string_view(text).substr(0, colon));
   if (scheme != "file") throw FileSystemNotFoundException("Provider \"" + scheme + "\" not installed");
   std::string rest = text.substr(colon + 1);
   if (rest.starts_with("//")) {

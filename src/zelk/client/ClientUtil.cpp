@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/toolbox/Text.hpp"
 #include "base/toolbox/TextFiles.hpp"
 #include "platform/SystemProperties.hpp"
 #include "zelk/constants/Util.hpp"
@@ -21,14 +22,6 @@ bool inStandardGroup(std::string_view name) {
   return false;
 }
 
-// Trimmed as the engine's runtime trims: every character up to U+0020 at either end.
-std::string_view trimmed(std::string_view line) {
-  size_t start = 0, end = line.size();
-  while (start < end && static_cast<unsigned char>(line[start]) <= 0x20) ++start;
-  while (end > start && static_cast<unsigned char>(line[end - 1]) <= 0x20) --end;
-  return line.substr(start, end - start);
-}
-
 }  // namespace
 
 std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
@@ -39,7 +32,7 @@ std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::pa
   if (!toolbox::existsFollowingLinks(file)) return {};
   std::vector<std::string> values;
   for (const std::string& line : toolbox::splitLines(toolbox::readUtf8File(file))) {
-    std::string_view content = trimmed(line);
+    std::string_view content = toolbox::trimControlAndSpace(line);
     if (content.empty() || content.starts_with('#')) continue;
     values.push_back(constants::Util::interpolateEnvVars(line, env, &constants::Util::throwMissingEnvVar));
   }

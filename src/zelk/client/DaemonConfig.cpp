@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/client/SecretProperties.hpp"
@@ -62,11 +63,9 @@ void DaemonConfig::writeTo(const std::filesystem::path& file) const {
 
 std::optional<DaemonConfig> DaemonConfig::readFrom(const std::filesystem::path& file) {
   auto outcome = api::NonFatal::Try([&] {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw lang::IOException(file.string() + " (cannot be read)");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromJsonText(text.str());
+    std::optional<std::string> text = toolbox::readWholeFile(file);
+    if (!text) throw lang::IOException(file.string() + " (cannot be read)");
+    return fromJsonText(*text);
   });
   if (auto* config = std::get_if<DaemonConfig>(&outcome)) return *config;
   return std::nullopt;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/toolbox/Text.hpp"
+
 namespace zelk::client {
 
 bool SecretProperties::isSecretName(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = toolbox::asciiLower(name);
   return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
          lower.find("secret") != std::string::npos;
 }

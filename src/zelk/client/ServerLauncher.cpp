@@ -1,9 +1,8 @@
 #include "zelk/client/ServerLauncher.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
+#include "base/toolbox/Numbers.hpp"
 #include "zelk/client/lock/PidLock.hpp"
 
 namespace fs = std::filesystem;
@@ -14,21 +13,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Launched = ServerLauncher::Launched;
+using Path = ServerLauncher::Path;
+using Log = ServerLauncher::Log;
+using StartServer = ServerLauncher::StartServer;
+using ServerDiedHandler = ServerLauncher::ServerDiedHandler;
+
 std::string readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw lang::NoSuchFileException(file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw lang::IOException(file.string() + " (cannot be read)");
-  return text.str();
+  std::optional<std::string> text = toolbox::readWholeFile(file);
+  if (!text) throw lang::NoSuchFileException(file.string());
+  return *text;
 }
 
 // The whole file as a decimal number within [min, max]; blanks and line
 // breaks make it invalid.
 std::int64_t readNumber(const fs::path& file, std::int64_t min, std::int64_t max) {
   std::string text = readWhole(file);
-  auto value = lock::parseDecimalInt64(text);
-  if (!value || *value < min || *value > max) throw lang::NumberFormatException("For input string: \"" + text + "\"");
+  auto value = toolbox::parseInteger(text, min, max);
+  if (!value) throw lang::NumberFormatException("For input string: \"" + text + "\"");
   return *value;
 }
 
@@ -62,85 +64,42 @@ void requireOwnListener(int port) {
                                        std::to_string(owner) + "), refusing to connect");
 }
 
-}  // namespace
+ServerLaunchOutputs readOutputs(const Path& daemonDir) {
+  auto capture = [&](const char* name) -> std::optional<std::string> {
+    Path file = daemonDir / name;
+    std::error_code error;
+    if (!fs::exists(file, error) || fs::file_size(file, error) < 1 || error) return std::nullopt;
+    return readWhole(file);
+  };
+  ServerLaunchOutputs outputs;
+  outputs.stdout_ = capture("stdout");
+  outputs.stderr_ = capture("stderr");
+  return outputs;
+}
 
-ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& locks, const Path& daemonDir,
-                                                                 std::int32_t timeoutMillis,
-                                                                 const StartServer& startServer,
-                                                                 const ServerDiedHandler& serverDied, const Log& log,
-                                                                 const DaemonConfig& fingerprint) {
-  OsProcess::reapEnded();
-  log("Acquiring the launcher lock: " + locks.launcherLock->toString());
-  std::unique_ptr<lock::Locked> launcherLocked = locks.launcherLock->lock();
-  std::optional<Launched> launched;
-  try {
-    Path processIdFile = daemonDir / "processId";
-    Path fingerprintFile = daemonDir / "daemonLaunchFingerprint.json";
-    if (fileExists(processIdFile) && fileExists(fingerprintFile)) {
-      if (auto stored = DaemonConfig::readFrom(fingerprintFile))
-        terminateOnMismatch(*stored, fingerprint, log, processIdFile, locks);
-    }
-    launched.emplace(retryWithTimeout<Launched>(timeoutMillis, "server launch failed", [&] {
-      return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, log, fingerprint);
-    }));
-  } catch (...) {
-    api::NonFatal::Try([&] { launcherLocked->release(); });
-    throw;
+std::optional<ServerLaunchOutputs> waitUntilDaemonTakesTheLock(lock::Lock& daemonLock, const Path& daemonDir,
+                                                               const LaunchedServer& server) {
+  for (;;) {
+    if (!daemonLock.probe()) return std::nullopt;
+    if (!isAlive(server)) return readOutputs(daemonDir);
+    OsProcess::reapEnded();  // an earlier daemon's lock file stays held while it is unreaped
+    std::this_thread::sleep_for(1ms);
   }
-  launcherLocked->release();
-  return std::move(*launched);
 }
 
-void ServerLauncher::terminateOnMismatch(const DaemonConfig& stored, const DaemonConfig& current, const Log& log,
-                                         const Path& processIdFile, lock::Locks& locks) {
-  std::vector<std::string> mismatches = stored.checkMismatchAgainst(current);
-  if (mismatches.empty()) return;
-  for (const std::string& mismatch : mismatches) log(mismatch);
-  log("Terminating old daemon due to config mismatch: " + stored.toString() + " -> " + current.toString());
-  std::error_code error;
-  fs::remove(processIdFile, error);
-  if (error) throw lang::IOException(processIdFile.string() + " (" + error.message() + ")");
-  waitForOldDaemonToExit(*locks.daemonLock);
-  log("Old daemon terminated");
+Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, const Log& log) {
+  log("Reading server port: " + absoluteText(daemonDir));
+  auto port = static_cast<std::int32_t>(readNumber(daemonDir / "socketPort", INT32_MIN, INT32_MAX));
+  log("Read server port");
+  log("Connecting: " + std::to_string(port));
+  platform::Socket socket = platform::Socket::connectLoopback(port);
+  requireOwnListener(port);
+  return Launched{std::move(socket), server, port};
 }
 
-void ServerLauncher::waitForOldDaemonToExit(lock::Lock& daemonLock) {
-  const auto deadline = std::chrono::system_clock::now() + 5000ms;
-  while (!daemonLock.probe() && std::chrono::system_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-}
-
-std::optional<ServerLauncher::Launched> ServerLauncher::launchAttempt(lock::Locks& locks, const Path& daemonDir,
-                                                                      std::int32_t timeoutMillis,
-                                                                      const StartServer& startServer,
-                                                                      const ServerDiedHandler& serverDied,
-                                                                      const Log& log, const DaemonConfig& fingerprint) {
-  log("launchOrConnectToServer attempt");
-  ServerLaunchResult::Any result =
-      ensureServerIsRunning(locks, daemonDir, startServer, timeoutMillis / 3, log, fingerprint);
-  if (const auto* died = std::get_if<ServerLaunchResult::ServerDied>(&result)) {
-    serverDied(*died);
-    throw lang::IllegalStateException("The died handler returned: " + died->toString());
-  }
-  const LaunchedServer& server = std::holds_alternative<ServerLaunchResult::Success>(result)
-                                     ? std::get<ServerLaunchResult::Success>(result).server
-                                     : std::get<ServerLaunchResult::AlreadyRunning>(result).server;
-  return connectToServer(daemonDir, server, log);
-}
-
-ServerLaunchResult::Any ServerLauncher::ensureServerIsRunning(lock::Locks& locks, const Path& daemonDir,
-                                                              const StartServer& startServer,
-                                                              std::int64_t timeoutMillis, const Log& log,
-                                                              const DaemonConfig& fingerprint) {
-  createDirectories(daemonDir);
-  log("Checking if the daemon lock is available: " + locks.daemonLock->toString());
-  return retryWithTimeout<ServerLaunchResult::Any>(timeoutMillis, "Failed to determine server status", [&] {
-    return probe(locks, log, daemonDir, fingerprint, startServer);
-  });
-}
-
-std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks, const Log& log,
-                                                             const Path& daemonDir, const DaemonConfig& fingerprint,
-                                                             const StartServer& startServer) {
+// One look at the directory; none on any ordinary failure.
+std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log, const Path& daemonDir,
+                                             const DaemonConfig& fingerprint, const StartServer& startServer) {
   auto outcome = api::NonFatal::Try([&]() -> std::optional<ServerLaunchResult::Any> {
     OsProcess::reapEnded();
     lock::Lock& daemonLock = *locks.daemonLock;
@@ -183,39 +142,77 @@ std::optional<ServerLaunchResult::Any> ServerLauncher::probe(lock::Locks& locks,
   return std::nullopt;
 }
 
-std::optional<ServerLaunchOutputs> ServerLauncher::waitUntilDaemonTakesTheLock(lock::Lock& daemonLock,
-                                                                               const Path& daemonDir,
-                                                                               const LaunchedServer& server) {
-  for (;;) {
-    if (!daemonLock.probe()) return std::nullopt;
-    if (!isAlive(server)) return readOutputs(daemonDir);
-    OsProcess::reapEnded();  // an earlier daemon's lock file stays held while it is unreaped
-    std::this_thread::sleep_for(1ms);
+ServerLaunchResult::Any ensureServerIsRunning(lock::Locks& locks, const Path& daemonDir, const StartServer& startServer,
+                                              std::int64_t timeoutMillis, const Log& log,
+                                              const DaemonConfig& fingerprint) {
+  createDirectories(daemonDir);
+  log("Checking if the daemon lock is available: " + locks.daemonLock->toString());
+  return ServerLauncher::retryWithTimeout<ServerLaunchResult::Any>(
+      timeoutMillis, "Failed to determine server status",
+      [&] { return probe(locks, log, daemonDir, fingerprint, startServer); });
+}
+
+std::optional<Launched> launchAttempt(lock::Locks& locks, const Path& daemonDir, std::int32_t timeoutMillis,
+                                      const StartServer& startServer, const ServerDiedHandler& serverDied,
+                                      const Log& log, const DaemonConfig& fingerprint) {
+  log("launchOrConnectToServer attempt");
+  ServerLaunchResult::Any result =
+      ensureServerIsRunning(locks, daemonDir, startServer, timeoutMillis / 3, log, fingerprint);
+  if (const auto* died = std::get_if<ServerLaunchResult::ServerDied>(&result)) {
+    serverDied(*died);
+    throw lang::IllegalStateException("The died handler returned: " + died->toString());
   }
+  const LaunchedServer& server = std::holds_alternative<ServerLaunchResult::Success>(result)
+                                     ? std::get<ServerLaunchResult::Success>(result).server
+                                     : std::get<ServerLaunchResult::AlreadyRunning>(result).server;
+  return connectToServer(daemonDir, server, log);
 }
 
-ServerLaunchOutputs ServerLauncher::readOutputs(const Path& daemonDir) {
-  auto capture = [&](const char* name) -> std::optional<std::string> {
-    Path file = daemonDir / name;
-    std::error_code error;
-    if (!fs::exists(file, error) || fs::file_size(file, error) < 1 || error) return std::nullopt;
-    return readWhole(file);
-  };
-  ServerLaunchOutputs outputs;
-  outputs.stdout_ = capture("stdout");
-  outputs.stderr_ = capture("stderr");
-  return outputs;
+void waitForOldDaemonToExit(lock::Lock& daemonLock) {
+  const auto deadline = std::chrono::system_clock::now() + 5000ms;
+  while (!daemonLock.probe() && std::chrono::system_clock::now() < deadline) std::this_thread::sleep_for(100ms);
 }
 
-ServerLauncher::Launched ServerLauncher::connectToServer(const Path& daemonDir, const LaunchedServer& server,
-                                                         const Log& log) {
-  log("Reading server port: " + absoluteText(daemonDir));
-  auto port = static_cast<std::int32_t>(readNumber(daemonDir / "socketPort", INT32_MIN, INT32_MAX));
-  log("Read server port");
-  log("Connecting: " + std::to_string(port));
-  platform::Socket socket = platform::Socket::connectLoopback(port);
-  requireOwnListener(port);
-  return Launched{std::move(socket), server, port};
+void terminateOnMismatch(const DaemonConfig& stored, const DaemonConfig& current, const Log& log,
+                         const Path& processIdFile, lock::Locks& locks) {
+  std::vector<std::string> mismatches = stored.checkMismatchAgainst(current);
+  if (mismatches.empty()) return;
+  for (const std::string& mismatch : mismatches) log(mismatch);
+  log("Terminating old daemon due to config mismatch: " + stored.toString() + " -> " + current.toString());
+  std::error_code error;
+  fs::remove(processIdFile, error);
+  if (error) throw lang::IOException(processIdFile.string() + " (" + error.message() + ")");
+  waitForOldDaemonToExit(*locks.daemonLock);
+  log("Old daemon terminated");
+}
+
+}  // namespace
+
+ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& locks, const Path& daemonDir,
+                                                                 std::int32_t timeoutMillis,
+                                                                 const StartServer& startServer,
+                                                                 const ServerDiedHandler& serverDied, const Log& log,
+                                                                 const DaemonConfig& fingerprint) {
+  OsProcess::reapEnded();
+  log("Acquiring the launcher lock: " + locks.launcherLock->toString());
+  std::unique_ptr<lock::Locked> launcherLocked = locks.launcherLock->lock();
+  std::optional<Launched> launched;
+  try {
+    Path processIdFile = daemonDir / "processId";
+    Path fingerprintFile = daemonDir / "daemonLaunchFingerprint.json";
+    if (fileExists(processIdFile) && fileExists(fingerprintFile)) {
+      if (auto stored = DaemonConfig::readFrom(fingerprintFile))
+        terminateOnMismatch(*stored, fingerprint, log, processIdFile, locks);
+    }
+    launched.emplace(retryWithTimeout<Launched>(timeoutMillis, "server launch failed", [&] {
+      return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, log, fingerprint);
+    }));
+  } catch (...) {
+    api::NonFatal::Try([&] { launcherLocked->release(); });
+    throw;
+  }
+  launcherLocked->release();
+  return std::move(*launched);
 }
 
 }  // namespace zelk::client

@@ -38,10 +38,6 @@ struct ServerLauncher {
                                           const StartServer& startServer, const ServerDiedHandler& serverDied,
                                           const Log& log, const DaemonConfig& fingerprint);
 
-  static ServerLaunchResult::Any ensureServerIsRunning(lock::Locks& locks, const Path& daemonDir,
-                                                       const StartServer& startServer, std::int64_t timeoutMillis,
-                                                       const Log& log, const DaemonConfig& fingerprint);
-
   // Calls `attempt` until it gives a value or the time-out (checked before each
   // call) is spent. A ZelkException leaves at once; other ordinary failures are
   // remembered. After a call without a value the next comes after a pause of
@@ -51,20 +47,6 @@ struct ServerLauncher {
   template <class T>
   static T retryWithTimeout(std::int64_t timeoutMillis, const std::string& message,
                             const std::function<std::optional<T>()>& attempt);
-
-  static Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, const Log& log);
-  static ServerLaunchOutputs readOutputs(const Path& daemonDir);
-  static void waitForOldDaemonToExit(lock::Lock& daemonLock);
-  static std::optional<ServerLaunchOutputs> waitUntilDaemonTakesTheLock(lock::Lock& daemonLock, const Path& daemonDir,
-                                                                        const LaunchedServer& server);
-  static void terminateOnMismatch(const DaemonConfig& stored, const DaemonConfig& current, const Log& log,
-                                  const Path& processIdFile, lock::Locks& locks);
-  static std::optional<Launched> launchAttempt(lock::Locks& locks, const Path& daemonDir, std::int32_t timeoutMillis,
-                                               const StartServer& startServer, const ServerDiedHandler& serverDied,
-                                               const Log& log, const DaemonConfig& fingerprint);
-  // One look at the directory; none on any ordinary failure.
-  static std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log, const Path& daemonDir,
-                                                      const DaemonConfig& fingerprint, const StartServer& startServer);
 };
 
 template <class T>
@@ -72,7 +54,7 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
                                    const std::function<std::optional<T>()>& attempt) {
   const auto start = std::chrono::steady_clock::now();
   const auto budget = std::chrono::milliseconds(timeoutMillis);
-  lang::Failure lastFailure;
+  lang::Thrown lastFailure;
   // A call that gives nothing is followed by a pause that starts at 1 ms and
   // doubles up to kLongestPause, so that a daemon that cannot be reached
   // costs neither a core nor a flood of log lines.
@@ -84,7 +66,7 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
     } catch (const api::daemon::ZelkException&) {
       throw;
     } catch (...) {
-      lang::Failure failure = lang::Failure::current();
+      lang::Thrown failure = lang::Thrown::current();
       if (!api::NonFatal::isNonFatal(failure)) throw;
       lastFailure = std::move(failure);
     }

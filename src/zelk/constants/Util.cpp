@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/toolbox/OsNames.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/Terminal.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
@@ -31,11 +32,7 @@ bool Util::hasConsole() {
 }
 
 bool Util::isWindows() {
-  static const bool value = [] {
-    std::string name = platform::SystemProperties::get("os.name", "");
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name.starts_with("windows");
-  }();
+  static const bool value = toolbox::isWindowsName(platform::SystemProperties::get("os.name", ""));
   return value;
 }
 

@@ -11,7 +11,7 @@ std::string readText(const std::filesystem::path& file) {
   try {
     return toolbox::readUtf8File(file);
   } catch (const lang::IOException& error) {
-    throw lang::RuntimeException(error.toString(), lang::Failure::current());
+    throw lang::RuntimeException(error.toString(), lang::Thrown::current());
   }
 }
 

@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
 
 namespace zelk::internal {
 
@@ -20,23 +22,15 @@ constexpr size_t kMaxNameColumn = 40;
 ZELK_FAILURE_TYPE(UsageProblem, lang::IllegalArgumentException, "zelk.internal.UsageProblem");
 
 bool readBoolean(const std::string& text) {
-  std::string lower;
-  for (unsigned char c : text) lower += static_cast<char>(std::tolower(c));
+  std::string lower = toolbox::asciiLower(text);
   if (lower == "true") return true;
   if (lower == "false") return false;
   throw UsageProblem("expected true or false, got '" + text + "'");
 }
 
 int32_t readInt(const std::string& text) {
-  std::string_view digits = text;
-  bool plus = digits.starts_with('+');
-  if (plus) digits.remove_prefix(1);  // from_chars takes a "-" but no "+"
-  int32_t value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || (plus && digits.front() == '-') || error != std::errc() ||
-      end != digits.data() + digits.size())
-    throw UsageProblem("expected a 32-bit integer, got '" + text + "'");
-  return value;
+  if (auto value = toolbox::parseInt32(text)) return *value;
+  throw UsageProblem("expected a 32-bit integer, got '" + text + "'");
 }
 
 // Converts the last of the values, or gives the absent value.

@@ -38,16 +38,23 @@ std::string OutputDirectoryLayout::outDir(OutFolderMode outMode, const std::file
   return regularOutDir(env);
 }
 
-OutputDirectoryLayout::Env OutputDirectoryLayout::effectiveEnvForOutMode(OutFolderMode outMode,
-                                                                         const std::filesystem::path& workDir,
-                                                                         const Env& env) {
+namespace {
+
+using Env = OutputDirectoryLayout::Env;
+using constants::OutFolderMode;
+
+// `env`, plus ZELK_BSP_OUTPUT_DIR in BSP mode when the separate directory
+// comes from the header.
+Env effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env) {
   if (outMode != OutFolderMode::BSP || env.contains(kBspOutputDir)) return env;
-  std::optional<std::string> bsp = bspOutOverride(workDir, env);
+  std::optional<std::string> bsp = OutputDirectoryLayout::bspOutOverride(workDir, env);
   if (!bsp) return env;
   Env effective = env;
   effective[kBspOutputDir] = *bsp;
   return effective;
 }
+
+}  // namespace
 
 OutputDirectoryLayout::Resolved OutputDirectoryLayout::resolve(OutFolderMode outMode,
                                                                const std::filesystem::path& workDir,

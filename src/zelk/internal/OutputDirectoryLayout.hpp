@@ -41,10 +41,6 @@ struct OutputDirectoryLayout {
   // The active output directory of the mode.
   static std::string outDir(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
 
-  // `env`, plus ZELK_BSP_OUTPUT_DIR in BSP mode when the separate directory
-  // comes from the header.
-  static Env effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
-
   // The three together; the directories come from the effective environment.
   static Resolved resolve(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/toolbox/Text.hpp"
 #include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/BuildCtx.hpp"
@@ -85,7 +86,7 @@ Result::Of<Util::HeaderMap> Util::parseYaml0(const std::string& fileName, const 
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    lang::Failure raised = lang::Failure::current();
+    lang::Thrown raised = lang::Thrown::current();
     if (!api::NonFatal::isNonFatal(raised)) throw;
     return failure(headerFile + " Failed de-serializing config key $ " + raised->message().value_or("null"));
   }
@@ -151,8 +152,7 @@ namespace {
 std::optional<bool> readHeaderBoolean(const json::Value& in, json::ReadContext& ctx) {
   if (in.isNull()) return std::nullopt;
   if (in.kind != json::Value::Kind::String) ctx.expected(in, "boolean");
-  std::string lower;
-  for (unsigned char c : in.text) lower += static_cast<char>(std::tolower(c));
+  std::string lower = toolbox::asciiLower(in.text);
   if (lower == "true") return true;
   if (lower == "false") return false;
   ctx.fail(in, "expected boolean got string \"" + in.text + "\"");

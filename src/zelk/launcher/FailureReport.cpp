@@ -4,7 +4,7 @@
 
 namespace zelk::launcher {
 
-std::string FailureReport::render(const lang::Failure& failure) {
+std::string FailureReport::render(const lang::Thrown& failure) {
   return failure ? render(*failure) : std::string("(no failure)\n");
 }
 

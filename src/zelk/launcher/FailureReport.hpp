@@ -10,7 +10,7 @@ namespace zelk::launcher {
 // frame, then each cause as "Caused by: " and its own lines; every line ends
 // with a line break.
 struct FailureReport {
-  static std::string render(const lang::Failure& failure);
+  static std::string render(const lang::Thrown& failure);
   static std::string render(const lang::Throwable& failure);
 };
 

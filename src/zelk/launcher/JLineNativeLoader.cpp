@@ -9,6 +9,8 @@
 
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Resources.hpp"
+#include "base/toolbox/Uuid.hpp"
+#include "base/toolbox/OsNames.hpp"
 #include "platform/DynamicLibrary.hpp"
 #include "platform/FileMove.hpp"
 #include "platform/SystemProperties.hpp"
@@ -27,14 +29,8 @@ using WindowSizeFunction = int (*)(int, int*, int*);
 WindowSizeFunction windowSizeFunction = nullptr;
 std::mutex loaderLock;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-bool isWindows(const std::string& osName) { return lower(osName).starts_with("windows"); }
 bool isMac(const std::string& osName) {
-  std::string os = lower(osName);
+  std::string os = toolbox::asciiLower(osName);
   return os.starts_with("mac") || os.starts_with("darwin");
 }
 
@@ -45,22 +41,9 @@ fs::path absoluteFrom(const std::optional<std::string>& value, const std::string
 }
 
 fs::path cacheBase(const std::string& osName, const std::string& userHome, const JLineNativeLoader::Getenv& getenv) {
-  if (isWindows(osName)) return absoluteFrom(getenv("UserProfile"), "UserProfile") / ".cache" / "zelk";
+  if (toolbox::isWindowsName(osName)) return absoluteFrom(getenv("UserProfile"), "UserProfile") / ".cache" / "zelk";
   if (auto xdg = getenv("XDG_CACHE_HOME")) return absoluteFrom(xdg, "XDG_CACHE_HOME") / "zelk";
   return fs::path(userHome) / ".cache" / "zelk";
-}
-
-// Version 4, in its 36-character text form.
-std::string randomUuid() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  uint64_t high = random(), low = random();
-  high = (high & ~0xF000ULL) | 0x4000ULL;
-  low = (low & ~(0xC0ULL << 56)) | (0x80ULL << 56);
-  char text[37];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
-                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-  return text;
 }
 
 void writeNew(const fs::path& file, std::string_view bytes) {
@@ -78,7 +61,7 @@ void install(const fs::path& temporary, const fs::path& libraryFile) {
     outcome = platform::moveNoReplace(temporary, libraryFile, false);
   if (outcome == platform::MoveOutcome::AccessDenied && !fs::exists(libraryFile))
     throw lang::RuntimeException(std::nullopt,
-                                 lang::Failure::make(lang::AccessDeniedException(libraryFile.string())));
+                                 lang::Thrown::make(lang::AccessDeniedException(libraryFile.string())));
 }
 
 }  // namespace
@@ -98,18 +81,18 @@ JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::stri
 
 std::string JLineNativeLoader::systemFolder(const std::string& osName, const std::string& osArch) {
   std::string os;
-  if (isWindows(osName))
+  if (toolbox::isWindowsName(osName))
     os = "Windows";
   else if (isMac(osName))
     os = "Mac";
-  else if (lower(osName).starts_with("linux"))
+  else if (toolbox::asciiLower(osName).starts_with("linux"))
     os = "Linux";
-  else if (lower(osName).starts_with("freebsd"))
+  else if (toolbox::asciiLower(osName).starts_with("freebsd"))
     os = "FreeBSD";
   else
     std::copy_if(osName.begin(), osName.end(), std::back_inserter(os), [](unsigned char c) { return std::isalnum(c); });
 
-  std::string arch = lower(osArch);
+  std::string arch = toolbox::asciiLower(osArch);
   if (arch == "amd64" || arch == "x86_64" || arch == "x86-64" || arch == "em64t" || arch == "universal")
     arch = "x86_64";
   else if (arch == "x86" || arch == "i386" || arch == "i486" || arch == "i586" || arch == "i686" || arch == "pentium")
@@ -122,7 +105,7 @@ std::string JLineNativeLoader::systemFolder(const std::string& osName, const std
 }
 
 std::string JLineNativeLoader::libraryFileName(const std::string& osName) {
-  if (isWindows(osName)) return "jlinenative.dll";
+  if (toolbox::isWindowsName(osName)) return "jlinenative.dll";
   if (isMac(osName)) return "libjlinenative.jnilib";
   return "libjlinenative.so";
 }
@@ -133,7 +116,7 @@ std::string JLineNativeLoader::resourceName() const {
 }
 
 void JLineNativeLoader::loadSlow() const {
-  fs::path temporary = libraryFile_.parent_path() / (libraryFile_.filename().string() + "-" + randomUuid());
+  fs::path temporary = libraryFile_.parent_path() / (libraryFile_.filename().string() + "-" + toolbox::Uuid::random().text());
   auto removeTemporary = [&] {
     std::error_code ignored;
     fs::remove(temporary, ignored);

@@ -1,6 +1,7 @@
 #include "zelk/launcher/ZelkLauncherMain.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "base/lang/Throwable.hpp"
@@ -24,12 +25,13 @@ namespace zelk::launcher {
 namespace fs = std::filesystem;
 using Path = ZelkLauncherMain::Path;
 using Env = ZelkLauncherMain::Env;
+using LogCallback = std::function<void(const std::string&)>;
 using constants::OutFolderMode;
 
 namespace {
 
 // The report of a failure that leaves the entry unhandled.
-void reportUnhandled(const lang::Failure& failure) {
+void reportUnhandled(const lang::Thrown& failure) {
   std::string text = "Exception in thread \"main\" " + FailureReport::render(failure);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -70,33 +72,48 @@ std::string relativeText(const Path& file, const Path& workDir) {
   return relative.empty() ? api::PathRef::toAbsString(file) : relative.generic_string();
 }
 
-}  // namespace
+constexpr int kMaxRetries = 10;
+constexpr int kServerInitWaitMillis = 10000;
 
-int ZelkLauncherMain::main(int argc, char** argv) {
-  // A reader of the launcher's output that goes away early (`zelk task | head`)
-  // must not end the launcher in the middle of a daemon's command: the output
-  // is dropped and the command's exit code still comes back.
-  platform::ignoreBrokenPipes();
-  try {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
-    return main0(args, platform::environment(), workDir);
-  } catch (...) {
-    try {
-      reportUnhandled(lang::Failure::current());
-    } catch (...) {
-      std::fputs("Exception in thread \"main\" (the failure could not be described)\n", stderr);
-    }
-    return 1;
+void logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
+  std::cerr << ZelkLauncherMain::bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
+}
+
+int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const std::string& outDir,
+                 const std::vector<Path>& daemonClassPath, bool useFileLocks, const Path& workDir, const Env& childEnv,
+                 const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
+  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
+  auto launchDaemonCallback = [=](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
+    return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
+                                                                   workDir, childEnv, repositories));
+  };
+  ZelkServerLauncher launcher{
+      .env = childEnv,
+      .args = engineArgs,
+      .launchCallback = launchDaemonCallback,
+      .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
+      .jvmOpts = jvmOpts,
+      .zelkRepositories = repositories,
+      .serverInitWaitMillis = kServerInitWaitMillis,
+      .useFileLocks = useFileLocks,
+  };
+  Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
+  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
+  ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
+
+  int code = launcher.run(daemonDir, javaHome, logCallback);
+  for (int reruns = 0; code == 101 && reruns < kMaxRetries; ++reruns)
+    code = launcher.run(daemonDir, javaHome, logCallback);
+  if (code == 101) {
+    err << "Max launcher retries exceeded (" << kMaxRetries << "), exiting"
+        << "\n"
+        << std::flush;
+    return 101;
   }
+  return code;
 }
 
-int ZelkLauncherMain::main0(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
-  if (env.contains("ZELK_TEST_EXIT_AFTER_BSP_CHECK")) return 0;
-  return api::internal::PathAliasing::withRawPathSerializer([&] { return launcherFlow(args, env, workDir); });
-}
-
-int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
+int launcherFlow(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
   std::optional<internal::ZelkCliConfig> cli = parseCli(args);
   bool bsp = cli && cli->bsp;
   bool bspMode = bsp || (cli && cli->bspInstall);
@@ -135,7 +152,7 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
     std::cerr << e.message().value_or("") << "\n" << std::flush;
     return 1;
   } catch (...) {
-    std::string report = FailureReport::render(lang::Failure::current());
+    std::string report = FailureReport::render(lang::Thrown::current());
     log.append(report);
     log.flush();
     std::cerr << report << "\n"
@@ -145,37 +162,30 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
   }
 }
 
-int ZelkLauncherMain::runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode,
-                                   const std::string& outDir, const std::vector<Path>& daemonClassPath,
-                                   bool useFileLocks, const Path& workDir, const Env& childEnv,
-                                   const std::vector<std::string>& repositories, std::ostream& err,
-                                   const LogCallback& logCallback) {
-  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
-  auto launchDaemonCallback = [=](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
-    return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   workDir, childEnv, repositories));
-  };
-  ZelkServerLauncher launcher{
-      .env = childEnv,
-      .args = engineArgs,
-      .launchCallback = launchDaemonCallback,
-      .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
-      .jvmOpts = jvmOpts,
-      .zelkRepositories = repositories,
-      .serverInitWaitMillis = kServerInitWaitMillis,
-      .useFileLocks = useFileLocks,
-  };
-  Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
-  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
-  ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
+int main0(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
+  if (env.contains("ZELK_TEST_EXIT_AFTER_BSP_CHECK")) return 0;
+  return api::internal::PathAliasing::withRawPathSerializer([&] { return launcherFlow(args, env, workDir); });
+}
 
-  int code = launcher.run(daemonDir, javaHome, logCallback);
-  for (int reruns = 0; code == 101 && reruns < kMaxRetries; ++reruns) code = launcher.run(daemonDir, javaHome, logCallback);
-  if (code == 101) {
-    err << "Max launcher retries exceeded (" << kMaxRetries << "), exiting" << "\n" << std::flush;
-    return 101;
+}  // namespace
+
+int ZelkLauncherMain::main(int argc, char** argv) {
+  // A reader of the launcher's output that goes away early (`zelk task | head`)
+  // must not end the launcher in the middle of a daemon's command: the output
+  // is dropped and the command's exit code still comes back.
+  platform::ignoreBrokenPipes();
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
+    return main0(args, platform::environment(), workDir);
+  } catch (...) {
+    try {
+      reportUnhandled(lang::Thrown::current());
+    } catch (...) {
+      std::fputs("Exception in thread \"main\" (the failure could not be described)\n", stderr);
+    }
+    return 1;
   }
-  return code;
 }
 
 std::string ZelkLauncherMain::bspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
@@ -187,10 +197,6 @@ std::string ZelkLauncherMain::bspInfoMessage(const std::string& outDir, const st
          "'. Remove `zelk-separate-bsp-output-dir: true` from the root build header or unset "
          "'ZELK_BSP_OUTPUT_DIR' to share the regular '" + regularOutDir +
          "' output directory and daemon/task caches with CLI builds.";
-}
-
-void ZelkLauncherMain::logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
-  std::cerr << bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
 }
 
 }  // namespace zelk::launcher

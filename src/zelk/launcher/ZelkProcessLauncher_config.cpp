@@ -10,6 +10,25 @@
 
 namespace zelk::launcher {
 
+namespace {
+
+// The values of `key` in a header text (one text or a list of texts), each
+// interpolated with `env`.
+std::vector<std::string> parseConfigFromHeader(const std::string& header, const std::string& key,
+                                               const std::map<std::string, std::string>& env) {
+  // A key without a value (null) has no values.
+  using Values = std::optional<api::OneOrMore<std::string>>;
+  static const api::JsonFormat<Values> format = api::JsonFormat<Values>::derived();
+  Values values = internal::Util::parseBuildHeaderValue<Values>(header, key, std::nullopt, format);
+  std::vector<std::string> interpolated;
+  if (!values) return interpolated;
+  for (const std::string& value : values->value)
+    interpolated.push_back(constants::Util::interpolateEnvVars(value, env, &constants::Util::throwMissingEnvVar));
+  return interpolated;
+}
+
+}  // namespace
+
 std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& key,
                                                              const std::filesystem::path& workDir) {
   std::filesystem::path keyFile = workDir / ("." + key);
@@ -26,20 +45,6 @@ std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& 
     return parseConfigFromHeader(header, key, env);
   }
   return {};
-}
-
-std::vector<std::string> ZelkProcessLauncher::parseConfigFromHeader(const std::string& header,
-                                                                    const std::string& key,
-                                                                    const std::map<std::string, std::string>& env) {
-  // A key without a value (null) has no values.
-  using Values = std::optional<api::OneOrMore<std::string>>;
-  static const api::JsonFormat<Values> format = api::JsonFormat<Values>::derived();
-  Values values = internal::Util::parseBuildHeaderValue<Values>(header, key, std::nullopt, format);
-  std::vector<std::string> interpolated;
-  if (!values) return interpolated;
-  for (const std::string& value : values->value)
-    interpolated.push_back(constants::Util::interpolateEnvVars(value, env, &constants::Util::throwMissingEnvVar));
-  return interpolated;
 }
 
 }  // namespace zelk::launcher

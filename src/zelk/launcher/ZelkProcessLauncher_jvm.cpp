@@ -1,16 +1,18 @@
-#include <charconv>
-
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JavaHomeDir.hpp"
 #include "zelk/api/internal/ParseArgs.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
 
 namespace fs = std::filesystem;
+using Env = ZelkProcessLauncher::Env;
 
 namespace {
 
@@ -27,47 +29,26 @@ std::string jvmId(const fs::path& workspace) {
   return *fallback;
 }
 
-// The parts between separators, without the empty ones at the end.
-std::vector<std::string> partsOf(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  while (!parts.empty() && parts.back().empty()) parts.pop_back();
-  return parts;
-}
-
-std::optional<int32_t> parseInt32(std::string text) {
-  if (text.starts_with("+") && text.size() > 1 && text[1] != '-') text.erase(0, 1);
-  int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::vector<std::string> shellArgsOf(const ZelkProcessLauncher::Env& env, const std::string& name) {
   auto it = env.find(name);
   return api::internal::ParseArgs::parseShellArgs(it == env.end() ? "" : it->second);
 }
 
+// Whether os.name starts with "Windows", case included.
+bool isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
+
 }  // namespace
 
-std::optional<int32_t> ZelkProcessLauncher::jvmMajorOf(const std::string& id) {
+std::optional<int32_t> jvmMajorOf(const std::string& id) {
   if (id == "system") return std::nullopt;
-  std::vector<std::string> parts = partsOf(id, ':');
+  std::vector<std::string_view> parts = toolbox::splitDroppingTrailingEmpties(id, ':');
   if (parts.empty()) return std::nullopt;
-  std::vector<std::string> numbers = partsOf(parts.back(), '.');
+  std::vector<std::string_view> numbers = toolbox::splitDroppingTrailingEmpties(parts.back(), '.');
   if (numbers.empty()) return std::nullopt;
-  return parseInt32(numbers.front());
+  return toolbox::parseInt32(numbers.front());
 }
 
-std::optional<int32_t> ZelkProcessLauncher::resolvedJvmMajor(const fs::path& workspace) {
-  return jvmMajorOf(jvmId(workspace));
-}
+std::optional<int32_t> resolvedJvmMajor(const fs::path& workspace) { return jvmMajorOf(jvmId(workspace)); }
 
 std::optional<fs::path> ZelkProcessLauncher::javaHome(const Env& env, const fs::path& workspace,
                                                       const std::vector<std::string>& repositories) {
@@ -78,15 +59,14 @@ std::optional<fs::path> ZelkProcessLauncher::javaHome(const Env& env, const fs::
                                          repositories);
 }
 
-std::optional<fs::path> ZelkProcessLauncher::configuredJavaHome(const Env& env, const fs::path& workspace,
-                                                                const std::vector<std::string>& repositories) {
-  if (loadZelkConfig("zelk-jvm-version", workspace).empty()) return std::nullopt;
-  return javaHome(env, workspace, repositories);
+std::optional<fs::path> configuredJavaHome(const Env& env, const fs::path& workspace,
+                                           const std::vector<std::string>& repositories) {
+  if (ZelkProcessLauncher::loadZelkConfig("zelk-jvm-version", workspace).empty()) return std::nullopt;
+  return ZelkProcessLauncher::javaHome(env, workspace, repositories);
 }
 
-std::string ZelkProcessLauncher::javaExe(const Env& env, const fs::path& workspace,
-                                         const std::vector<std::string>& repositories) {
-  std::optional<fs::path> home = javaHome(env, workspace, repositories);
+std::string javaExe(const Env& env, const fs::path& workspace, const std::vector<std::string>& repositories) {
+  std::optional<fs::path> home = ZelkProcessLauncher::javaHome(env, workspace, repositories);
   if (!home) return "java";
   return resolver::jvm::javaBinary(*home, isWin()).string();
 }
@@ -99,7 +79,5 @@ std::vector<std::string> ZelkProcessLauncher::computeJvmOpts(const fs::path& wor
   }
   return options;
 }
-
-bool ZelkProcessLauncher::isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
 
 }  // namespace zelk::launcher

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "base/lang/FileErrors.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
+#include "base/toolbox/Uuid.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
 #include "platform/SystemProperties.hpp"
@@ -16,6 +17,8 @@
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
+#include "zelk/launcher/EngineCommandLine.hpp"
+#include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -30,14 +33,6 @@ std::string modeName(constants::OutFolderMode mode) { return constants::OutFolde
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-// Trims characters up to and including U+0020 at both ends.
-std::string trimBlanks(const std::string& text) {
-  size_t start = 0, end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(start, end - start);
-}
-
 std::string valueOr(const Env& env, const std::string& key, const std::string& fallback) {
   auto it = env.find(key);
   return it == env.end() ? fallback : it->second;
@@ -45,14 +40,8 @@ std::string valueOr(const Env& env, const std::string& key, const std::string& f
 
 // Eight hexadecimal digits from a random version-4 UUID folded to 32 bits.
 std::string runId() {
-  std::random_device device;
-  auto draw64 = [&device] { return (std::uint64_t{device()} << 32) | std::uint64_t{device()}; };
-  std::uint64_t msb = (draw64() & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
-  std::uint64_t lsb = (draw64() & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
-  std::uint64_t folded = msb ^ lsb;
-  auto id = static_cast<std::uint32_t>(folded >> 32) ^ static_cast<std::uint32_t>(folded);
   char text[9];
-  std::snprintf(text, sizeof text, "%08x", id);
+  std::snprintf(text, sizeof text, "%08x", toolbox::Uuid::random().hash32());
   return text;
 }
 
@@ -96,12 +85,29 @@ struct UserPropertyOptions {
   }
 };
 
+// The absolute path of the launcher's own executable.
+std::string getExecutablePath() {
+  try {
+    return api::PathRef::toAbsString(platform::executablePath());
+  } catch (const lang::Throwable&) {
+    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Thrown::current());
+  }
+}
+
+// ZELK_SERVER_TIMEOUT_MILLIS of the launcher's process environment.
+std::optional<std::string> zelkServerTimeout() {
+  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Env child = env;
   for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
   child["ZELK_ENABLE_STATIC_CHECKS"] = "true";
-  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = ZelkProcessLauncher::getExecutablePath();
-  std::string javaOpts = trimBlanks(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", ""));
+  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = getExecutablePath();
+  std::string javaOpts(
+      toolbox::trimControlAndSpace(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", "")));
   if (!javaOpts.empty()) child["JDK_JAVA_OPTIONS"] = javaOpts;
   if (javaHome) child["JAVA_HOME"] = api::PathRef::toAbsString(*javaHome);
   return child;
@@ -127,9 +133,8 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 
 }  // namespace
 
-std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env,
-                                                                   const Path& workDir,
-                                                                   const std::vector<std::string>& repositories) {
+std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const Path& workDir,
+                                              const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(env, workDir, repositories)};
   for (const auto& [name, value] :
        platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
@@ -141,7 +146,7 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
     command.insert(command.end(), {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
   if (!valueOr(env, "PATHKIT_PATH_RELATIVIZER_BASE", "").empty())
     command.push_back("-Dsbt.io.implicit.relative.glob.conversion=allow");
-  command = concat(std::move(command), loadZelkConfig("zelk-jvm-opts", workDir));
+  command = concat(std::move(command), ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", workDir));
   command.push_back("-cp");
   std::string joined;
   for (const Path& entry : classPath) {
@@ -152,11 +157,9 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
   return command;
 }
 
-platform::Process ZelkProcessLauncher::configureRunZelkProcess(const std::vector<std::string>& command,
-                                                               const Path& runFolder, platform::Redirect input,
-                                                               platform::Redirect output, platform::Redirect error,
-                                                               const Path& workDir, const Env& env,
-                                                               const std::optional<Path>& javaHome) {
+platform::Process configureRunZelkProcess(const std::vector<std::string>& command, const Path& runFolder,
+                                          platform::Redirect input, platform::Redirect output, platform::Redirect error,
+                                          const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Path sandbox = runFolder / "sandbox";
   createDirectories(sandbox);
   api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
@@ -237,19 +240,5 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
 }
 
 void ZelkProcessLauncher::prepareZelkRunFolder(const Path& runFolder) { createDirectories(runFolder / "sandbox"); }
-
-std::string ZelkProcessLauncher::getExecutablePath() {
-  try {
-    return api::PathRef::toAbsString(platform::executablePath());
-  } catch (const lang::Throwable&) {
-    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Failure::current());
-  }
-}
-
-std::optional<std::string> ZelkProcessLauncher::zelkServerTimeout() {
-  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
 
 }  // namespace zelk::launcher

@@ -41,7 +41,7 @@ void createPrivateDirectory(const fs::path& dir) {
 }
 
 // An ordinary failure: not fatal, and not the daemon's own failure chain.
-bool isOrdinary(const lang::Failure& failure) {
+bool isOrdinary(const lang::Thrown& failure) {
   return api::NonFatal::isNonFatal(failure) &&
          !dynamic_cast<const api::daemon::Result::SerializedException*>(failure.get());
 }
@@ -51,11 +51,11 @@ void closeQuietly(F&& close) {
   try {
     close();
   } catch (...) {
-    if (!isOrdinary(lang::Failure::current())) throw;
+    if (!isOrdinary(lang::Thrown::current())) throw;
   }
 }
 
-void reportToStderr(const lang::Failure& failure) {
+void reportToStderr(const lang::Thrown& failure) {
   std::fflush(stdout);
   std::cerr << FailureReport::render(failure) << std::flush;
 }
@@ -116,7 +116,7 @@ std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const std::opt
                                         &stderrConsole, DaemonRpc::defaultRunSubprocessWithStreams());
     exitCode = rpcClient->apply(DaemonRpc::RunCommand{}).exitCode;
   } catch (...) {
-    lang::Failure failure = lang::Failure::current();
+    lang::Thrown failure = lang::Thrown::current();
     if (!isOrdinary(failure)) throw;
     reportToStderr(failure);
     return 1;
@@ -124,7 +124,7 @@ std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const std::opt
   try {
     rpcClient->close();
   } catch (...) {
-    lang::Failure failure = lang::Failure::current();
+    lang::Thrown failure = lang::Thrown::current();
     if (!isOrdinary(failure)) throw;
     reportToStderr(failure);
     return exitCode < 0 ? 1 : exitCode;

@@ -150,7 +150,7 @@ class ZelkRpcClient {
     try {
       return json::readFrom<T>(in, ctx);
     } catch (const json::AbortException&) {
-      throw json::TraceException(ctx.failurePath, lang::Failure::current());
+      throw json::TraceException(ctx.failurePath, lang::Thrown::current());
     }
   }
 

@@ -5,7 +5,7 @@
 namespace zelk::lang {
 namespace {
 
-size_t chainLength(const Failure& failure) {
+size_t chainLength(const Thrown& failure) {
   size_t n = 0;
   for (const Throwable* t = failure.get(); t; t = t->cause().get()) ++n;
   return n;
@@ -14,11 +14,11 @@ size_t chainLength(const Failure& failure) {
 // A chain far deeper than the stack allows for recursion ends link by link,
 // and a cause still held elsewhere keeps its own chain.
 TEST(Throwable, ALongChainOfCausesIsReleasedWithoutRecursion) {
-  Failure middle;
+  Thrown middle;
   {
-    Failure chain;
+    Thrown chain;
     for (int i = 0; i < 300000; ++i) {
-      chain = Failure::make(RuntimeException("link " + std::to_string(i), chain));
+      chain = Thrown::make(RuntimeException("link " + std::to_string(i), chain));
       if (i == 199999) middle = chain;
     }
     EXPECT_EQ(chainLength(chain), 300000u);
@@ -29,7 +29,7 @@ TEST(Throwable, ALongChainOfCausesIsReleasedWithoutRecursion) {
     middle.rethrow();
   } catch (const RuntimeException& e) {
     middle = {};
-    EXPECT_EQ(chainLength(Failure::current()), 200000u);
+    EXPECT_EQ(chainLength(Thrown::current()), 200000u);
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 template <class T>
 std::string heldTypeOf(const Try<T>& outcome) {
-  const auto* failure = std::get_if<lang::Failure>(&outcome);
+  const auto* failure = std::get_if<lang::Thrown>(&outcome);
   return failure ? (*failure)->typeName() : "success";
 }
 
@@ -22,7 +22,7 @@ TEST(NonFatal, ValuesAndOrdinaryFailuresBecomeOutcomes) {
   EXPECT_EQ(heldTypeOf(NonFatal::Try([]() -> int { throw lang::Error("other error"); })), "java.lang.Error");
   auto foreign = NonFatal::Try([]() -> int { throw std::runtime_error("boom"); });
   EXPECT_EQ(heldTypeOf(foreign), "zelk.lang.ForeignException");
-  EXPECT_EQ(std::get<lang::Failure>(foreign)->message(), "boom");
+  EXPECT_EQ(std::get<lang::Thrown>(foreign)->message(), "boom");
 }
 
 TEST(NonFatal, FatalFailuresPassThroughUnchanged) {

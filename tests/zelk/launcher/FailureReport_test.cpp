@@ -7,12 +7,12 @@
 namespace zelk::launcher {
 namespace {
 
-using lang::Failure;
+using lang::Thrown;
 
 TEST(FailureReport, ShowsTheFailureItsFramesAndEachCauseOnLinesOfTheirOwn) {
   lang::IOException root("disk gone");
   root.setStackTrace({{"zelk.Io", "read", "Io.java", 12}, {"zelk.Io", "open", std::nullopt, -1}});
-  lang::RuntimeException outer("could not load", Failure::make(root));
+  lang::RuntimeException outer("could not load", Thrown::make(root));
   outer.setStackTrace({{"zelk.Main", "run", "Main.java", 3}});
   EXPECT_EQ(FailureReport::render(outer),
             "java.lang.RuntimeException: could not load\n"
@@ -23,7 +23,7 @@ TEST(FailureReport, ShowsTheFailureItsFramesAndEachCauseOnLinesOfTheirOwn) {
 }
 
 TEST(FailureReport, NamesAForeignFailureByItsText) {
-  Failure failure = Failure::of(std::make_exception_ptr(std::runtime_error("boom")));
+  Thrown failure = Thrown::of(std::make_exception_ptr(std::runtime_error("boom")));
   EXPECT_EQ(FailureReport::render(failure), "zelk.lang.ForeignException: boom\n");
 }
 

@@ -15,6 +15,7 @@
 #include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/Redirected.hpp"
+#include "zelk/launcher/Tput.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -42,7 +43,7 @@ class PathSetTo {
 // The parsed number as text, or the failure's text form.
 std::string tputOutcome(const std::string& query) {
   try {
-    return std::to_string(ZelkProcessLauncher::getTerminalDim(query, false));
+    return std::to_string(getTerminalDim(query, false));
   } catch (const lang::Throwable& e) {
     return e.toString();
   }

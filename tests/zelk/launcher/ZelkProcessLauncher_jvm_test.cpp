@@ -5,6 +5,7 @@
 #include "resolver/jvm/JvmFixtures.hpp"
 #include "zelk/client/Versions.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -54,7 +55,7 @@ TEST(JvmMajorTest, MajorVersionOfAnId) {
                         {"name:+7", 7}, {"name:-3", -3}, {"name:+-3", {}}, {"name:+", {}},
                         {"name:2147483648", {}}, {"name:25ea", {}}, {"a:b:17.0", 17}, {"zulu:25.0.4::", 25},
                         {"", {}}}) {
-    EXPECT_EQ(ZelkProcessLauncher::jvmMajorOf(c.id), c.major) << c.id;
+    EXPECT_EQ(jvmMajorOf(c.id), c.major) << c.id;
   }
 }
 
@@ -72,7 +73,7 @@ TEST(JvmMajorTest, TheFirstValueOfTheKeyElseTheDefault) {
            {"trailing colon", {{".zelk-jvm-version", "zulu:\n"}}, {}}}) {
     TempDir ws;
     for (const auto& [name, content] : c.files) writeFile(ws / name, content);
-    EXPECT_EQ(ZelkProcessLauncher::resolvedJvmMajor(ws.path()), c.major) << c.what;
+    EXPECT_EQ(resolvedJvmMajor(ws.path()), c.major) << c.what;
   }
 }
 
@@ -120,8 +121,8 @@ class JavaHomeSelectionTest : public ::testing::Test {
 TEST_F(JavaHomeSelectionTest, SystemMeansTheJavaOnTheSearchPath) {
   writeFile(ws / ".zelk-jvm-version", "system\n");
   EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), std::nullopt);
-  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
-  EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), "java");
+  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(javaExe(env(), ws.path(), {}), "java");
   EXPECT_FALSE(fs::exists(cacheFile()));
 }
 
@@ -130,14 +131,14 @@ TEST_F(JavaHomeSelectionTest, TheCacheFileAnswersWhileItsKeyHolds) {
   fs::create_directories(home);
   remember("zulu:25:" + defaultIndexVersion() + ":", home);
   EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), home);
-  EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), (home / "bin/java").string());
+  EXPECT_EQ(javaExe(env(), ws.path(), {}), (home / "bin/java").string());
   // chosen by default only: not announced to children
-  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
 
   writeFile(ws / ".zelk-jvm-version", "temurin:21\nzulu:25\n");
   writeFile(ws / ".zelk-jvm-index-version", "9.9\n");
   remember("temurin:21:9.9:a:b", home);
-  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {"b", "a"}), home);
+  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {"b", "a"}), home);
 }
 
 TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
@@ -147,8 +148,7 @@ TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
   std::string osName = platform::SystemProperties::get("os.name", "");
   for (auto [name, exe] : {std::pair{"Windows 11", "java.exe"}, {"windows 11", "java"}, {"Linux", "java"}}) {
     platform::SystemProperties::set("os.name", name);
-    EXPECT_EQ(ZelkProcessLauncher::isWin(), std::string(exe) == "java.exe") << name;
-    EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), (home / "bin" / exe).string()) << name;
+    EXPECT_EQ(javaExe(env(), ws.path(), {}), (home / "bin" / exe).string()) << name;
   }
   platform::SystemProperties::set("os.name", osName);
 }
@@ -180,7 +180,7 @@ void expectRunningJava(const std::string& java) {
 TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
   writeFile(ws / ".zelk-jvm-version", "zulu:25\n");
   writeFile(ws / ".zelk-jvm-index-version", JvmTestRepository::kIndexVersion + "\n");
-  std::string java = ZelkProcessLauncher::javaExe(env(), ws.path(), {repository});
+  std::string java = javaExe(env(), ws.path(), {repository});
   expectRunningJava(java);
   fs::path home = fs::path(java).parent_path().parent_path();
   EXPECT_TRUE(home.string().starts_with((tmp / "arc/http").string())) << home;
@@ -188,7 +188,7 @@ TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
             "[\"zulu:25:" + JvmTestRepository::kIndexVersion + ":" + repository + "\",\"" + home.string() + "\"]");
 
   jvms.reset();  // no network from here on: the cache file, then the unpacked JVM
-  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {repository}), home);
+  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {repository}), home);
   fs::remove(cacheFile());
   EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {repository}), home);
   EXPECT_TRUE(fs::exists(cacheFile()));
@@ -220,9 +220,9 @@ TEST_F(JvmProvisioningTest, RepositoriesKeepTheirOrderForTheLookupButNotForTheKe
 }
 
 TEST_F(JvmProvisioningTest, TheDefaultJvmFromTheDefaultIndexVersion) {
-  std::string java = ZelkProcessLauncher::javaExe(env(), ws.path(), {});
+  std::string java = javaExe(env(), ws.path(), {});
   expectRunningJava(java);
-  EXPECT_EQ(ZelkProcessLauncher::configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
 }
 
 TEST_F(JvmProvisioningTest, ARecordedHomeThatIsNoFolderIsProvisionedAgain) {
@@ -236,7 +236,7 @@ TEST_F(JvmProvisioningTest, ARecordedHomeThatIsNoFolderIsProvisionedAgain) {
 TEST_F(JvmProvisioningTest, AnIdTheIndexLacksFailsAndRemembersNothing) {
   writeFile(ws / ".zelk-jvm-version", "zulu:17\n");
   try {
-    ZelkProcessLauncher::javaExe(env(), ws.path(), {});
+    javaExe(env(), ws.path(), {});
     ADD_FAILURE();
   } catch (const resolver::jvm::JvmNotFoundInIndex& e) {
     EXPECT_EQ(*e.message(), "JVM zulu:17 not found in index: No zulu version matching '17' found");

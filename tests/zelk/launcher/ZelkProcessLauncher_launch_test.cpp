@@ -1,5 +1,6 @@
 // The engine's command line and its two kinds of child process, started for
 // real on the test engine's jar.
+#include "zelk/launcher/EngineCommandLine.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 #include <gmock/gmock.h>
@@ -69,7 +70,7 @@ TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClass
   ScopedProperty forwarded("ZELK_TEST_FORWARDED", "yes");
   ScopedProperty notForwarded("zelk_test_lower", "no");
   std::vector<fs::path> twoEntries{"/a/one.jar", "/b/two.jar"};
-  EXPECT_THAT(ZelkProcessLauncher::zelkLaunchJvmCommand(twoEntries, workspaceEnv(ws), ws.root(), {}),
+  EXPECT_THAT(zelkLaunchJvmCommand(twoEntries, workspaceEnv(ws), ws.root(), {}),
               ElementsAre("java", "-DZELK_TEST_FORWARDED=yes", "-Dzelk.server_timeout=", "-Dfile.encoding=UTF-8",
                           "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8",
                           "-Dsbt.io.implicit.relative.glob.conversion=allow", "-Xss4m", "-Dengine.mode=test", "-cp",
@@ -79,7 +80,7 @@ TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClass
 TEST(ZelkLaunchJvmCommand, LeavesOutTheTimeoutAndTheGlobOptionWithoutTheirVariables) {
   Workspace ws;
   ScopedVariable timeout("ZELK_SERVER_TIMEOUT_MILLIS", std::nullopt);
-  EXPECT_THAT(ZelkProcessLauncher::zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}},
+  EXPECT_THAT(zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}},
                                                         ws.root(), {}),
               ElementsAre("java", "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
                           "-Dsun.stderr.encoding=UTF-8", "-cp", "/a.jar"));
@@ -195,11 +196,11 @@ TEST(ConfigureRunZelkProcess, AnnouncesAGivenJvmHomeAsJavaHome) {
   Workspace ws;
   fs::path outFile = ws.home() / "out.txt";
   std::vector<std::string> command =
-      ZelkProcessLauncher::zelkLaunchJvmCommand(classPath(), workspaceEnv(ws), ws.root(), {});
+      zelkLaunchJvmCommand(classPath(), workspaceEnv(ws), ws.root(), {});
   command.insert(command.end(), {"zelk.daemon.ZelkNoDaemonMain", "/run", "regular", "false",
                                  "outfile:" + outFile.string(), "env:JAVA_HOME", "cwd"});
   fs::path runFolder = ws / "out/zelk-no-daemon/0000abcd";
-  platform::Process child = ZelkProcessLauncher::configureRunZelkProcess(
+  platform::Process child = configureRunZelkProcess(
       command, runFolder, platform::Redirect::inherit(), platform::Redirect::inherit(),
       platform::Redirect::inherit(), ws.root(), workspaceEnv(ws), fs::path("/opt/jvm/../jvm/17"));
   EXPECT_EQ(child.waitFor(), 0);

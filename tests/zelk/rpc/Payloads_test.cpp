@@ -73,16 +73,16 @@ TEST(RpcConsole, RefusesWithTheWireTexts) {
 
 TEST(RpcThrowable, FromAFailureChainOutermostFirst) {
   struct Case {
-    lang::Failure failure;
+    lang::Thrown failure;
     std::vector<ExceptionInfo> infos;
   };
-  auto root = lang::Failure::make(lang::IllegalStateException("root"));
-  auto middle = lang::Failure::make(lang::IOException(std::nullopt, root));
+  auto root = lang::Thrown::make(lang::IllegalStateException("root"));
+  auto middle = lang::Thrown::make(lang::IOException(std::nullopt, root));
   std::vector<Case> cases = {
-      {lang::Failure::make(lang::RuntimeException()), {{"java.lang.RuntimeException", std::nullopt, {}}}},
-      {lang::Failure::make(lang::RuntimeException("a: b: c")), {{"java.lang.RuntimeException", "a: b: c", {}}}},
-      {lang::Failure::make(lang::RuntimeException("")), {{"java.lang.RuntimeException", "", {}}}},
-      {lang::Failure::make(lang::RuntimeException("top", middle)),
+      {lang::Thrown::make(lang::RuntimeException()), {{"java.lang.RuntimeException", std::nullopt, {}}}},
+      {lang::Thrown::make(lang::RuntimeException("a: b: c")), {{"java.lang.RuntimeException", "a: b: c", {}}}},
+      {lang::Thrown::make(lang::RuntimeException("")), {{"java.lang.RuntimeException", "", {}}}},
+      {lang::Thrown::make(lang::RuntimeException("top", middle)),
        {{"java.lang.RuntimeException", "top", {}},
         {"java.io.IOException", std::nullopt, {}},
         {"java.lang.IllegalStateException", "root", {}}}},

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <set>
 
+#include "base/toolbox/Text.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/ivy/IvyProject.hpp"
 #include "resolver/ivy/Revisions.hpp"
-#include "resolver/maven/Text.hpp"
 
 namespace resolver::maven {
+
+using zelk::toolbox::trimXmlSpace;
 
 std::string managementKey(const std::string& groupId, const std::string& artifactId, const std::string& type,
                           const std::string& classifier) {
@@ -63,7 +65,7 @@ void inject(std::vector<PomDependency>& into, const std::vector<PomDependency>& 
 ProjectDependency interpolated(const PomDependency& d, const Interpolation& interp) {
   ProjectDependency out;
   out.module = {interp(d.groupId), interp(d.artifactId)};
-  out.version = trim(interp(d.version));
+  out.version = trimXmlSpace(interp(d.version));
   out.type = interp(d.type);
   out.classifier = interp(d.classifier);
   out.scope = interp(d.scope);
@@ -300,7 +302,7 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
     for (const PomProfile* profile : activeProfiles[i])
       for (const auto& [k, v] : profile->properties) properties[k] = v;
   }
-  std::string projectVersion = trim(interp(declaredVersion));
+  std::string projectVersion(trimXmlSpace(interp(declaredVersion)));
   for (const char* name : {"project.version", "version", "pom.version"}) builtins[name] = projectVersion;
 
   auto project = std::make_shared<Project>();
@@ -358,7 +360,7 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
     ProjectDependency target;
     target.module = {r.groupId.empty() ? groupId : interp(r.groupId),
                      r.artifactId.empty() ? pom.artifactId : interp(r.artifactId)};
-    target.version = r.version.empty() ? projectVersion : trim(interp(r.version));
+    target.version = r.version.empty() ? projectVersion : std::string(trimXmlSpace(interp(r.version)));
     project->relocated = true;
     project->dependencies.push_back(std::move(target));
   } else {

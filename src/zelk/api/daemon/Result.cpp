@@ -70,7 +70,7 @@ StackTrace Result::Failure::cutOuterStack(const StackTrace& outerStack, int32_t 
   return StackTrace(innerStack.begin(), innerStack.end() - cut);
 }
 
-Result::SerializedException::SerializedException(Failure::ExceptionInfo info, lang::Failure cause)
+Result::SerializedException::SerializedException(Failure::ExceptionInfo info, lang::Thrown cause)
     : Throwable("zelk.api.daemon.Result$SerializedException", info.msg, std::move(cause)),
       info_(std::move(info)) {
   setStackTrace(info_.stack);
@@ -79,9 +79,9 @@ Result::SerializedException::SerializedException(Failure::ExceptionInfo info, la
 Result::SerializedException Result::SerializedException::from(
     const std::vector<Failure::ExceptionInfo>& causeChain) {
   if (causeChain.empty()) throw lang::RuntimeException("causeChain must be non-empty");
-  lang::Failure cause;
+  lang::Thrown cause;
   for (size_t i = causeChain.size() - 1; i > 0; --i)
-    cause = lang::Failure::make(SerializedException(causeChain[i], cause));
+    cause = lang::Thrown::make(SerializedException(causeChain[i], cause));
   return SerializedException(causeChain.front(), cause);
 }
 

@@ -61,7 +61,7 @@ struct Result {
   // its type name is its own.
   class SerializedException final : public lang::Throwable {
    public:
-    SerializedException(Failure::ExceptionInfo info, lang::Failure cause);
+    SerializedException(Failure::ExceptionInfo info, lang::Thrown cause);
     const Failure::ExceptionInfo& info() const { return info_; }
 
     // Rebuilds a chain, outermost first; fails on an empty list.

@@ -31,6 +31,94 @@ void sortDeepestFirst(std::vector<T>& items, const std::function<Path(const T&)>
 
 const RelPath up{{}, 1};
 
+using Mapping = PathAliasing::Mapping;
+
+Path homeFolder() { return PathAliasing::homeFolder0().value(); }
+
+// Fails (an empty name) when base and target are the same path.
+RelPath relativePath(const Path& base, const Path& target) {
+  std::vector<std::string> from = Paths::names(PathRef::toAbsNioPath(base));
+  std::vector<std::string> to = Paths::names(PathRef::toAbsNioPath(target));
+  size_t shared = 0;
+  while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
+  if (shared == from.size() && shared == to.size()) RelPath::checkSegment("");
+  RelPath result;
+  result.ups = static_cast<int32_t>(from.size() - shared);
+  for (size_t i = shared; i < to.size(); ++i) result = result / to[i];
+  return result;
+}
+
+bool isWorkspaceRootCwd(const std::optional<Path>& cwd, const Path& workspaceRoot) {
+  return cwd && PathRef::toAbsNioPath(*cwd) == PathRef::toAbsNioPath(workspaceRoot);
+}
+
+std::optional<std::vector<std::string>> outputRootSegments(const Path& cwd, const Path& workspaceRoot) {
+  for (const Path& root : PathAliasing::outputRoots(workspaceRoot)) {
+    if (!Paths::startsWith(cwd, root)) continue;
+    std::vector<std::string> names = Paths::names(cwd);
+    return std::vector<std::string>(names.begin() + static_cast<ptrdiff_t>(Paths::depth(root)), names.end());
+  }
+  return std::nullopt;
+}
+
+std::optional<RelPath> zelkRunSandboxAliasPrefix(const Path& cwd, const Path& workspaceRoot) {
+  auto names = outputRootSegments(cwd, workspaceRoot);
+  if (!names) return std::nullopt;
+  bool daemon = *names == std::vector<std::string>{"zelk-daemon", "sandbox"};
+  bool noDaemon = names->size() == 3 && names->front() == "zelk-no-daemon" && names->back() == "sandbox";
+  if (daemon || noDaemon) return up;
+  return std::nullopt;
+}
+
+std::optional<RelPath> taskDestAliasPrefix(const Path& cwd, const Path& workspaceRoot) {
+  auto names = outputRootSegments(cwd, workspaceRoot);
+  if (!names) return std::nullopt;
+  bool inDest = std::any_of(names->begin(), names->end(), [](const std::string& n) { return n.ends_with(".dest"); });
+  if (inDest) return up;
+  return std::nullopt;
+}
+
+Mapping aliasMappingForCwd(const Path& cwd, const Path& workspaceRoot) {
+  std::vector<Path> candidates{cwd};
+  Path anchored = PathRef::toResolvedOsPathAnchored(cwd, workspaceRoot);
+  if (anchored != cwd) candidates.push_back(anchored);
+
+  std::vector<std::optional<RelPath>> prefixes;
+  for (const Path& candidate : candidates)
+    prefixes.push_back(PathAliasing::aliasPrefixForCwd(candidate, workspaceRoot));
+  auto first = std::find_if(prefixes.begin(), prefixes.end(), [](const auto& p) { return p.has_value(); });
+  if (first == prefixes.end()) return {};
+  const RelPath prefix = **first;
+
+  Mapping mapping;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (prefixes[i] != prefix) continue;
+    Path aliasFolder = prefix.appendTo(candidates[i]);
+    mapping.emplace_back(aliasFolder / PathAliasing::workspaceLinkName, prefix / PathAliasing::workspaceLinkName);
+    mapping.emplace_back(aliasFolder / PathAliasing::homeLinkName, prefix / PathAliasing::homeLinkName);
+  }
+  mapping.emplace_back(workspaceRoot, prefix / PathAliasing::workspaceLinkName);
+  mapping.emplace_back(homeFolder(), prefix / PathAliasing::homeLinkName);
+
+  Mapping unique;
+  for (auto& pair : mapping)
+    if (std::find(unique.begin(), unique.end(), pair) == unique.end()) unique.push_back(std::move(pair));
+  sortDeepestFirst<Mapping::value_type>(unique, [](const Mapping::value_type& p) { return p.first; });
+  return unique;
+}
+
+// "abs,rel" pairs joined by ";", no escaping.
+std::string pathRelativizerBase(const Mapping& mapping) {
+  std::string text;
+  for (const auto& [absolute, relative] : mapping)
+    text += (text.empty() ? "" : ";") + PathRef::toAbsString(absolute) + "," + relative.toString();
+  return text;
+}
+
+Mapping defaultMapping(const Path& workspaceRoot) {
+  return {{workspaceRoot, up / PathAliasing::workspaceLinkName}, {homeFolder(), up / PathAliasing::homeLinkName}};
+}
+
 }  // namespace
 
 const lang::DynamicValue<Path>& PathAliasing::homeFolder0() {
@@ -53,87 +141,10 @@ Path PathAliasing::regularOutputRoot(const Path& workspaceRoot) {
   return Paths::resolve(workspaceRoot, variable("ZELK_OUTPUT_DIR").value_or("out"));
 }
 
-RelPath PathAliasing::relativePath(const Path& base, const Path& target) {
-  std::vector<std::string> from = Paths::names(PathRef::toAbsNioPath(base));
-  std::vector<std::string> to = Paths::names(PathRef::toAbsNioPath(target));
-  size_t shared = 0;
-  while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
-  if (shared == from.size() && shared == to.size()) RelPath::checkSegment("");
-  RelPath result;
-  result.ups = static_cast<int32_t>(from.size() - shared);
-  for (size_t i = shared; i < to.size(); ++i) result = result / to[i];
-  return result;
-}
-
-bool PathAliasing::isWorkspaceRootCwd(const std::optional<Path>& cwd, const Path& workspaceRoot) {
-  return cwd && PathRef::toAbsNioPath(*cwd) == PathRef::toAbsNioPath(workspaceRoot);
-}
-
-std::optional<std::vector<std::string>> PathAliasing::outputRootSegments(const Path& cwd, const Path& workspaceRoot) {
-  for (const Path& root : outputRoots(workspaceRoot)) {
-    if (!Paths::startsWith(cwd, root)) continue;
-    std::vector<std::string> names = Paths::names(cwd);
-    return std::vector<std::string>(names.begin() + static_cast<ptrdiff_t>(Paths::depth(root)), names.end());
-  }
-  return std::nullopt;
-}
-
-std::optional<RelPath> PathAliasing::zelkRunSandboxAliasPrefix(const Path& cwd, const Path& workspaceRoot) {
-  auto names = outputRootSegments(cwd, workspaceRoot);
-  if (!names) return std::nullopt;
-  bool daemon = *names == std::vector<std::string>{"zelk-daemon", "sandbox"};
-  bool noDaemon = names->size() == 3 && names->front() == "zelk-no-daemon" && names->back() == "sandbox";
-  if (daemon || noDaemon) return up;
-  return std::nullopt;
-}
-
-std::optional<RelPath> PathAliasing::taskDestAliasPrefix(const Path& cwd, const Path& workspaceRoot) {
-  auto names = outputRootSegments(cwd, workspaceRoot);
-  if (!names) return std::nullopt;
-  bool inDest = std::any_of(names->begin(), names->end(), [](const std::string& n) { return n.ends_with(".dest"); });
-  if (inDest) return up;
-  return std::nullopt;
-}
-
 std::optional<RelPath> PathAliasing::aliasPrefixForCwd(const Path& cwd, const Path& workspaceRoot) {
   if (isWorkspaceRootCwd(cwd, workspaceRoot)) return relativePath(workspaceRoot, regularOutputRoot(workspaceRoot));
   if (auto sandbox = zelkRunSandboxAliasPrefix(cwd, workspaceRoot)) return sandbox;
   return taskDestAliasPrefix(cwd, workspaceRoot);
-}
-
-PathAliasing::Mapping PathAliasing::aliasMappingForCwd(const Path& cwd, const Path& workspaceRoot) {
-  std::vector<Path> candidates{cwd};
-  Path anchored = PathRef::toResolvedOsPathAnchored(cwd, workspaceRoot);
-  if (anchored != cwd) candidates.push_back(anchored);
-
-  std::vector<std::optional<RelPath>> prefixes;
-  for (const Path& candidate : candidates) prefixes.push_back(aliasPrefixForCwd(candidate, workspaceRoot));
-  auto first = std::find_if(prefixes.begin(), prefixes.end(), [](const auto& p) { return p.has_value(); });
-  if (first == prefixes.end()) return {};
-  const RelPath prefix = **first;
-
-  Mapping mapping;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (prefixes[i] != prefix) continue;
-    Path aliasFolder = prefix.appendTo(candidates[i]);
-    mapping.emplace_back(aliasFolder / workspaceLinkName, prefix / workspaceLinkName);
-    mapping.emplace_back(aliasFolder / homeLinkName, prefix / homeLinkName);
-  }
-  mapping.emplace_back(workspaceRoot, prefix / workspaceLinkName);
-  mapping.emplace_back(homeFolder(), prefix / homeLinkName);
-
-  Mapping unique;
-  for (auto& pair : mapping)
-    if (std::find(unique.begin(), unique.end(), pair) == unique.end()) unique.push_back(std::move(pair));
-  sortDeepestFirst<Mapping::value_type>(unique, [](const Mapping::value_type& p) { return p.first; });
-  return unique;
-}
-
-std::string PathAliasing::pathRelativizerBase(const Mapping& mapping) {
-  std::string text;
-  for (const auto& [absolute, relative] : mapping)
-    text += (text.empty() ? "" : ";") + PathRef::toAbsString(absolute) + "," + relative.toString();
-  return text;
 }
 
 std::string PathAliasing::pathRelativizerBaseForCwd(const Path& cwd, const Path& workspaceRoot) {
@@ -154,10 +165,6 @@ std::map<std::string, std::string> PathAliasing::workspaceEnvVarsForCwd(const Pa
   std::map<std::string, std::string> vars = workspaceEnvVars(workspaceRoot);
   vars["PATHKIT_PATH_RELATIVIZER_BASE"] = pathRelativizerBaseForCwd(cwd, workspaceRoot);
   return vars;
-}
-
-PathAliasing::Mapping PathAliasing::defaultMapping(const Path& workspaceRoot) {
-  return {{workspaceRoot, up / workspaceLinkName}, {homeFolder(), up / homeLinkName}};
 }
 
 void PathAliasing::ensureProcessCwdAliases(const std::optional<Path>& cwd,

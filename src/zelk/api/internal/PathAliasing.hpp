@@ -30,29 +30,18 @@ struct PathAliasing {
 
   // The user's home folder: system property user.home, read once.
   static const lang::DynamicValue<Path>& homeFolder0();
-  static Path homeFolder() { return homeFolder0().value(); }
 
   static std::vector<Path> outputRoots(const Path& workspaceRoot);  // deepest first
   static Path regularOutputRoot(const Path& workspaceRoot);
-  // Fails (an empty name) when base and target are the same path.
-  static RelPath relativePath(const Path& base, const Path& target);
-  static bool isWorkspaceRootCwd(const std::optional<Path>& cwd, const Path& workspaceRoot);
-  static std::optional<std::vector<std::string>> outputRootSegments(const Path& cwd, const Path& workspaceRoot);
-  static std::optional<RelPath> zelkRunSandboxAliasPrefix(const Path& cwd, const Path& workspaceRoot);
-  static std::optional<RelPath> taskDestAliasPrefix(const Path& cwd, const Path& workspaceRoot);
   // Where the alias folder lies, relative to the working folder.
   static std::optional<RelPath> aliasPrefixForCwd(const Path& cwd, const Path& workspaceRoot);
-  static Mapping aliasMappingForCwd(const Path& cwd, const Path& workspaceRoot);
 
-  // "abs,rel" pairs joined by ";", no escaping.
-  static std::string pathRelativizerBase(const Mapping& mapping);
   static std::string pathRelativizerBaseForCwd(const Path& cwd, const Path& workspaceRoot);
   static std::string workspaceRootPathRelativizerBase(const Path& workspaceRoot);
 
   static std::map<std::string, std::string> workspaceEnvVars(const Path& workspaceRoot);
   static std::map<std::string, std::string> workspaceEnvVarsForCwd(const Path& cwd, const Path& workspaceRoot);
 
-  static Mapping defaultMapping(const Path& workspaceRoot);
   // Places both links in the alias folder of `cwd`, unless it has none or
   // something other than a real folder stands there. `workspaceRoot` is called
   // at most once, and only when `cwd` is given.

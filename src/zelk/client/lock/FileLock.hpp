@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 #include "zelk/client/lock/Lock.hpp"
 
 namespace zelk::client::lock {

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "base/lang/Throwable.hpp"
-#include "platform/FileLock.hpp"
+#include "base/toolbox/Files.hpp"
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
+#include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 
@@ -25,26 +26,6 @@ std::optional<std::int64_t> startMillisOf(std::int64_t pid) {
   auto start = platform::processStartMillis(static_cast<int>(pid));
   if (!start || *start < 1) return std::nullopt;  // below 1: the system reports none
   return start;
-}
-
-// Removes leading and trailing characters up to and including the blank.
-std::string_view trimControlAndBlank(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
-
-// Splits at every ":" and drops the empty pieces at the end.
-std::vector<std::string_view> splitAtColons(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (size_t start = 0;;) {
-    size_t colon = text.find(':', start);
-    pieces.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
-  while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
-  return pieces;
 }
 
 // Creates the file only when it does not exist yet and writes the text into
@@ -88,15 +69,6 @@ void createParentFolders(const fs::path& path) {
   }
 }
 
-std::optional<std::string> readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 // PID locks are made for file systems that may have no record locks, so the
 // guard is a help, not a need: where it cannot be taken, the lock is taken
 // without it.
@@ -112,17 +84,6 @@ std::optional<platform::LockFile> lockedGuard(const fs::path& path) {
 
 }  // namespace
 
-std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
-  bool signed_ = !text.empty() && (text.front() == '+' || text.front() == '-');
-  std::string_view digits = signed_ ? text.substr(1) : text;
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes a minus sign only
-  std::int64_t value;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 PidLock::PidLock(const fs::path& path)
     : lockPathNio_(api::PathRef::toAbsNioPath(path)), lockPath_(lockPathNio_), pid_(platform::currentPid()) {}
 
@@ -137,12 +98,12 @@ std::string PidLock::createLockContent() const { return std::to_string(pid_) + "
 std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
   std::error_code error;
   if (!fs::exists(lockPath_, error)) return std::nullopt;
-  std::optional<std::string> text = readText(lockPath_);
+  std::optional<std::string> text = toolbox::readWholeFile(lockPath_);
   if (!text) return std::nullopt;
-  std::vector<std::string_view> pieces = splitAtColons(trimControlAndBlank(*text));
+  std::vector<std::string_view> pieces = toolbox::splitDroppingTrailingEmpties(toolbox::trimControlAndSpace(*text), ':');
   if (pieces.size() < 2) return std::nullopt;
-  auto pid = parseDecimalInt64(pieces[0]);
-  auto start = parseDecimalInt64(pieces[1]);
+  auto pid = toolbox::parseInt64(pieces[0]);
+  auto start = toolbox::parseInt64(pieces[1]);
   if (!pid || !start) return std::nullopt;
   return LockInfo{*pid, *start};
 }
@@ -194,8 +155,8 @@ std::string PidLock::toString() const {
 void PidLock::deleteIfOwned(const fs::path& path, const std::string& content) {
   std::error_code error;
   if (!fs::exists(path, error)) return;
-  std::optional<std::string> text = readText(path);
-  if (!text || trimControlAndBlank(*text) != content) return;
+  std::optional<std::string> text = toolbox::readWholeFile(path);
+  if (!text || toolbox::trimControlAndSpace(*text) != content) return;
   fs::remove(path, error);
 }
 

@@ -65,8 +65,4 @@ class PidTryLocked final : public TryLocked {
   bool locked_;
 };
 
-// Reads the decimal form of a signed 64-bit number: an optional sign, then
-// digits only. None for anything else, overflow included.
-std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
-
 }  // namespace zelk::client::lock

@@ -68,15 +68,15 @@ class Custom : public lang::RuntimeException {
 
 TEST(FromException, SplitsTheTextFormAtTheFirstSeparator) {
   struct Case {
-    lang::Failure failure;
+    lang::Thrown failure;
     Info info;
   };
   for (const Case& c : std::vector<Case>{
-           {lang::Failure::make(lang::IOException()), {"java.io.IOException", std::nullopt, {}}},
-           {lang::Failure::make(lang::IOException("")), {"java.io.IOException", "", {}}},
-           {lang::Failure::make(lang::IOException("a: b: c")), {"java.io.IOException", "a: b: c", {}}},
-           {lang::Failure::make(Custom()), {"shown as", "something: else", {}}},
-           {lang::Failure::make(ZelkException("bad header")), {"zelk.api.daemon.ZelkException", "bad header", {}}},
+           {lang::Thrown::make(lang::IOException()), {"java.io.IOException", std::nullopt, {}}},
+           {lang::Thrown::make(lang::IOException("")), {"java.io.IOException", "", {}}},
+           {lang::Thrown::make(lang::IOException("a: b: c")), {"java.io.IOException", "a: b: c", {}}},
+           {lang::Thrown::make(Custom()), {"shown as", "something: else", {}}},
+           {lang::Thrown::make(ZelkException("bad header")), {"zelk.api.daemon.ZelkException", "bad header", {}}},
        }) {
     Result::Failure failure = Result::Failure::fromException(*c.failure);
     EXPECT_EQ(failure.error, "");
@@ -88,8 +88,8 @@ TEST(FromException, SplitsTheTextFormAtTheFirstSeparator) {
 }
 
 TEST(FromException, WalksTheCauseChainOutermostFirst) {
-  lang::Failure root = lang::Failure::make(withStack(lang::RuntimeException("root"), "ab"));
-  lang::Failure middle = lang::Failure::make(lang::IOException("middle", root));
+  lang::Thrown root = lang::Thrown::make(withStack(lang::RuntimeException("root"), "ab"));
+  lang::Thrown middle = lang::Thrown::make(lang::IOException("middle", root));
   lang::IllegalStateException outer("outer", middle);
   outer.setStackTrace(frames("xyz"));
   Result::Failure failure = Result::Failure::fromException(outer);
@@ -117,7 +117,7 @@ TEST(SerializedException, RebuildsTheChainAndConvertsBackUnchanged) {
 }
 
 TEST(SerializedException, SurvivesTheJsonOfItsInfos) {
-  lang::IOException failure("disk: full", lang::Failure::make(withStack(lang::RuntimeException(), "ab")));
+  lang::IOException failure("disk: full", lang::Thrown::make(withStack(lang::RuntimeException(), "ab")));
   std::vector<Info> infos = Result::Failure::fromException(failure).exception;
   auto back = json::read<std::vector<Info>>(json::write(infos));
   EXPECT_EQ(back, infos);
@@ -158,7 +158,7 @@ TEST(CutOuterStack, DropsTheFramesSharedWithTheOuterStack) {
 }
 
 TEST(CutOuterStack, AppliesToEveryMemberOfTheChain) {
-  lang::Failure cause = lang::Failure::make(withStack(lang::RuntimeException("inner"), "pqde"));
+  lang::Thrown cause = lang::Thrown::make(withStack(lang::RuntimeException("inner"), "pqde"));
   lang::RuntimeException outer("outer", cause);
   outer.setStackTrace(frames("abde"));
   Result::Failure failure = Result::Failure::fromException0(outer, frames("de"), 1);

@@ -1,4 +1,4 @@
-#include "platform/FileLock.hpp"
+#include "platform/LockFile.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
