@@ -56,15 +56,24 @@ Projects::Projects(std::vector<RepositoryLayout> repositories, Source& source, S
 }
 
 std::optional<std::string> Projects::fetchText(const std::string& repository, const std::string& path, bool changing,
-                                               std::vector<std::string>& failures) {
+                                               std::vector<std::string>& failures, const Source::TextCheck& check) {
   try {
-    std::optional<std::string> text = source_.fetchText(repository, path, changing);
+    std::optional<std::string> text =
+        check ? source_.fetchChecked(repository, path, changing, check) : source_.fetchText(repository, path, changing);
     if (!text) failures.push_back("not found: " + repository + "/" + path);
     return text;
   } catch (const FetchError& e) {
     failures.push_back(e.message().value_or(repository + "/" + path));
     return std::nullopt;
   }
+}
+
+std::optional<Metadata> Projects::fetchMetadata(const std::string& repository, const std::string& path,
+                                                std::vector<std::string>& failures) {
+  Metadata metadata;
+  auto parse = [&](const std::string& text) { metadata = parseMetadata(text, repository + "/" + path); };
+  if (!fetchText(repository, path, true, failures, parse)) return std::nullopt;
+  return metadata;
 }
 
 std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& repository, const Module& module,
@@ -74,14 +83,15 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
   Fetched f;
   f.repositoryRoot = repository;
   std::string path = dir + "/" + module.artifactId + "-" + version + ".pom";
-  std::optional<std::string> text = fetchText(repository, path, snapshot, failures);
+  auto parse = [&](const std::string& text) { f.pom = parsePom(text, repository + "/" + path); };
+  std::optional<std::string> text = fetchText(repository, path, snapshot, failures, parse);
   if (!text && snapshot && version.ends_with("SNAPSHOT")) {
     // A deployed snapshot names its files with a timestamp that only its
     // metadata knows.
     std::string metadataPath = dir + "/maven-metadata.xml";
-    std::optional<std::string> metadataText = fetchText(repository, metadataPath, true, failures);
-    if (!metadataText) return std::nullopt;
-    Metadata metadata = parseMetadata(*metadataText, repository + "/" + metadataPath);
+    std::optional<Metadata> found = fetchMetadata(repository, metadataPath, failures);
+    if (!found) return std::nullopt;
+    const Metadata& metadata = *found;
     f.snapshotVersions = metadata.snapshotVersions;
     std::string base = version.substr(0, version.size() - std::string("SNAPSHOT").size());
     f.snapshotFileVersion = metadata.snapshotTimestamp.empty()
@@ -96,11 +106,10 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
     std::string value = valueFor("pom");
     if (value.empty()) value = f.snapshotFileVersion;
     path = dir + "/" + module.artifactId + "-" + safeName(value, repository + "/" + metadataPath) + ".pom";
-    text = fetchText(repository, path, true, failures);
+    text = fetchText(repository, path, true, failures, parse);
   }
   if (!text) return std::nullopt;
   f.url = repository + "/" + path;
-  f.pom = parsePom(*text, f.url);
   return f;
 }
 
@@ -247,9 +256,7 @@ std::string Projects::pickVersion(const Module& module, const VersionConstraint&
     std::optional<Metadata> metadata;
     if (layout.ivy) {
       metadata = revisionsOfIvyModule(layout, module, path, failures);
-    } else if (std::optional<std::string> text = fetchText(repository, path, true, failures)) {
-      metadata = parseMetadata(*text, repository + "/" + path);
-    } else {
+    } else if (!(metadata = fetchMetadata(repository, path, failures))) {
       // Without metadata, the versions are the sub-folders the repository lists.
       path = moduleDirectory(module) + "/";
       metadata = versionsFromListing(repository, path, failures);

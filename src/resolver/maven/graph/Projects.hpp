@@ -10,6 +10,7 @@
 #include "resolver/maven/Activation.hpp"
 #include "resolver/maven/Interpolation.hpp"
 #include "resolver/maven/Project.hpp"
+#include "resolver/maven/Source.hpp"
 #include "resolver/maven/VersionConstraint.hpp"
 
 namespace resolver::maven {
@@ -53,8 +54,12 @@ class Projects {
                                       std::vector<std::string>& failures);
   std::optional<Fetched> fetchFrom(const std::string& repository, const Module& module, const std::string& version,
                                    std::vector<std::string>& failures);
+  // The text of a file, once `check` (when given) accepts it; what fails is
+  // one line of `failures`.
   std::optional<std::string> fetchText(const std::string& repository, const std::string& path, bool changing,
-                                       std::vector<std::string>& failures);
+                                       std::vector<std::string>& failures, const Source::TextCheck& check = nullptr);
+  std::optional<Metadata> fetchMetadata(const std::string& repository, const std::string& path,
+                                        std::vector<std::string>& failures);
   std::shared_ptr<const Project> build(const Module& module, const std::string& version,
                                        std::vector<std::string>& importChain);
   std::shared_ptr<const Project> fromPom(const Module& module, const std::string& version,
@@ -85,6 +90,7 @@ class Projects {
   Settings settings_;
   ActivationContext activation_;
 
+  ExpansionBudget expansion_;
   std::mutex mutex_;
   std::map<std::string, std::shared_future<Outcome>> fetched_;
   std::map<std::string, std::shared_ptr<const Project>> projects_;

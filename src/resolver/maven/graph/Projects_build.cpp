@@ -242,7 +242,8 @@ std::shared_ptr<const Project> Projects::fromPom(const Module& module, const std
   Declared own = declared(pom, module, version);
   PropertyMap builtins = builtinProperties(pom, own);
   PropertyMap properties;
-  Interpolation interp({&builtins, &properties, &settings_.systemProperties}, &settings_.environment, self);
+  Interpolation interp({&builtins, &properties, &settings_.systemProperties}, &settings_.environment, self,
+                       &expansion_);
   gatherProperties(lineage, properties, seeing(activation_, properties, interp, settings_.systemProperties));
   own.version = trimXmlSpace(interp(own.version));
   setVersion(builtins, own.version);
