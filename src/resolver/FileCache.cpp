@@ -260,8 +260,35 @@ struct FileCache::Download {
     removeAuxiliaryFiles(local);
     PartFile body(local);
     std::optional<PartFile::Unfinished> resumed = artifact.changing ? std::nullopt : body.unfinished();
+    bool restart = false;
+    RemoteOutcome outcome = transfer(body, resumed, restart);
+    bool closed = body.close();
+    if (!closed || body.failure()) {
+      body.remove();
+      return {cannotWrite(body.failure().value_or("write failed")), {}};
+    }
+    if (restart) {
+      body.remove();
+      outcome.retryable = true;
+      return {ArtifactError{Kind::Download, "download error: " + artifact.url +
+                                                " was sent from another byte than the " +
+                                                std::to_string(resumed->size) + " asked for"},
+              outcome};
+    }
+    if (!outcome.response) {
+      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
+      if (outcome.error->kind != Kind::Download) body.remove();
+      return {*outcome.error, outcome};
+    }
+    return verified(body, std::move(outcome));
+  }
+
+  // The request, its body into `body`: appended to what `resumed` holds when
+  // the server sends the rest, else from the start; `restart` when it sent a
+  // part that does not follow on.
+  RemoteOutcome transfer(PartFile& body, const std::optional<PartFile::Unfinished>& resumed, bool& restart) {
     int64_t offset = resumed ? resumed->size : 0;  // where this transfer's bytes go
-    bool started = false, restart = false;
+    bool started = false;
     auto start = [&](const HttpResponse& r) {
       started = true;
       bool append = resumed && r.status == 206 && continuesAt(r.header("content-range"), resumed->size, resumed->total);
@@ -279,29 +306,18 @@ struct FileCache::Download {
         [&](int64_t received, int64_t total) { logger.progress(url, offset + received, total ? offset + total : 0); },
         resumed ? std::optional<int64_t>(resumed->size) : std::nullopt, start);
     if (outcome.response && !started) start(*outcome.response);  // an empty body
-    bool closed = body.close();
-    if (!closed || body.failure()) {
-      body.remove();
-      return {cannotWrite(body.failure().value_or("write failed")), {}};
-    }
-    if (restart) {
-      body.remove();
-      outcome.retryable = true;
-      return {ArtifactError{Kind::Download, "download error: " + url + " was sent from another byte than the " +
-                                                std::to_string(resumed->size) + " asked for"},
-              outcome};
-    }
-    if (!outcome.response) {
-      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
-      if (outcome.error->kind != Kind::Download) body.remove();
-      return {*outcome.error, outcome};
-    }
+    return outcome;
+  }
+
+  // A whole body, kept as the file when its length, checksum and content
+  // pass.
+  std::pair<FileResult, RemoteOutcome> verified(PartFile& body, RemoteOutcome outcome) {
     const HttpResponse& response = *outcome.response;
     if (response.contentLength && *response.contentLength != body.written()) {
       body.remove();
       outcome.retryable = true;
       return {ArtifactError{Kind::Download, "download error: got " + std::to_string(body.written()) + " of " +
-                                                std::to_string(*response.contentLength) + " bytes of " + url},
+                                                std::to_string(*response.contentLength) + " bytes of " + artifact.url},
               outcome};
     }
     std::string got = body.sha1();
@@ -320,13 +336,19 @@ struct FileCache::Download {
         return {ArtifactError{Kind::Refused, *reason + " (downloaded, not kept as " + local.string() + ")"}, outcome};
       }
     }
+    keep(body, response, expected ? &got : nullptr);
+    return {local, outcome};
+  }
+
+  // Puts the body in its place with what a later run checks it by; `sha1`,
+  // when the download was checked against one.
+  void keep(PartFile& body, const HttpResponse& response, const std::string* sha1) {
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
     body.finish(local);
     if (response.lastModified) setModified(local, *response.lastModified);
-    if (expected) memoiseSha1(local, got);  // what a cache hit checks the file against
+    if (sha1) memoiseSha1(local, *sha1);  // what a cache hit checks the file against
     touch(hiddenSibling(local, ".checked"));
     removeQuietly(hiddenSibling(local, ".error"));
-    return {local, outcome};
   }
 
   FileResult run() {

@@ -65,6 +65,12 @@ std::vector<std::string> wrap(const std::string& text, size_t width) {
   return lines;
 }
 
+// The argument after the option `token` at args[i], its value.
+std::string valueAfter(const std::vector<std::string>& args, size_t i, const std::string& token) {
+  if (i + 1 >= args.size()) throw UsageProblem("Missing argument for option " + token);
+  return args[i + 1];
+}
+
 }  // namespace
 
 Reader Reader::flag() {
@@ -132,6 +138,10 @@ Reader Reader::path(
 struct OptionParser::Grouped {
   std::vector<std::vector<std::string>> values;
   std::vector<std::string> leftover;
+
+  void add(const std::vector<Option>& options, const Option* option, std::string value) {
+    values[static_cast<size_t>(option - options.data())].push_back(std::move(value));
+  }
 };
 
 OptionParser::OptionParser(std::vector<Option> options, std::string displayName, std::string usageDoc)
@@ -180,65 +190,62 @@ std::string OptionParser::displayName(const Option& option) const {
 OptionParser::Grouped OptionParser::group(const std::vector<std::string>& args) const {
   Grouped grouped;
   grouped.values.resize(options_.size());
-  auto add = [&](const Option* option, std::string value) {
-    grouped.values[static_cast<size_t>(option - options_.data())].push_back(std::move(value));
-  };
-  auto valueAfter = [&](size_t i, const std::string& token) {
-    if (i + 1 >= args.size()) throw UsageProblem("Missing argument for option " + token);
-    return args[i + 1];
-  };
-
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& token = args[i];
-    if (token.size() >= 2 && token[0] == '-' && token[1] != '-') {
-      // Short letters, applied only when every letter of the token is known.
-      std::vector<std::pair<const Option*, std::string>> taken;
-      bool unknown = false;
-      size_t last = i;
-      for (size_t j = 1; j < token.size(); ++j) {
-        const Option* option = shortOption(token[j]);
-        if (!option) {
-          unknown = true;
-          break;
-        }
-        if (option->reader.arity == Reader::Arity::None) {
-          taken.emplace_back(option, "");
-          continue;
-        }
-        if (j + 1 < token.size()) {
-          std::string value = token.substr(j + 1);
-          if (value.starts_with('=')) value.erase(0, 1);
-          taken.emplace_back(option, std::move(value));
-        } else {
-          taken.emplace_back(option, valueAfter(i, std::string("-") + token[j]));
-          last = i + 1;
-        }
-        break;
-      }
-      if (unknown) break;
-      for (auto& [option, value] : taken) add(option, std::move(value));
-      i = last;
-      continue;
-    }
-    if (!token.starts_with("--") || token.find_first_not_of('-') == std::string::npos) break;
-    if (size_t eq = token.find('='); eq != std::string::npos) {
-      const Option* option = longOption(std::string_view(token).substr(2, eq - 2));
-      if (!option || option->reader.arity != Reader::Arity::One) break;
-      add(option, token.substr(eq + 1));
-      continue;
-    }
-    const Option* option = longOption(std::string_view(token).substr(2));
-    if (!option) break;
-    if (option->reader.arity == Reader::Arity::None) {
-      add(option, "");
-      continue;
-    }
-    add(option, valueAfter(i, token));
-    ++i;
+    bool taken = token.size() >= 2 && token[0] == '-' && token[1] != '-' ? takeShortLetters(args, i, grouped)
+                                                                          : takeLongOption(args, i, grouped);
+    if (!taken) break;
   }
   grouped.leftover.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
   return grouped;
+}
+
+// Short letters, applied only when every letter of the token is known.
+bool OptionParser::takeShortLetters(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const {
+  const std::string& token = args[i];
+  std::vector<std::pair<const Option*, std::string>> taken;
+  size_t last = i;
+  for (size_t j = 1; j < token.size(); ++j) {
+    const Option* option = shortOption(token[j]);
+    if (!option) return false;
+    if (option->reader.arity == Reader::Arity::None) {
+      taken.emplace_back(option, "");
+      continue;
+    }
+    if (j + 1 < token.size()) {
+      std::string value = token.substr(j + 1);
+      if (value.starts_with('=')) value.erase(0, 1);
+      taken.emplace_back(option, std::move(value));
+    } else {
+      taken.emplace_back(option, valueAfter(args, i, std::string("-") + token[j]));
+      last = i + 1;
+    }
+    break;
+  }
+  for (auto& [option, value] : taken) grouped.add(options_, option, std::move(value));
+  i = last;
+  return true;
+}
+
+bool OptionParser::takeLongOption(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const {
+  const std::string& token = args[i];
+  if (!token.starts_with("--") || token.find_first_not_of('-') == std::string::npos) return false;
+  if (size_t eq = token.find('='); eq != std::string::npos) {
+    const Option* option = longOption(std::string_view(token).substr(2, eq - 2));
+    if (!option || option->reader.arity != Reader::Arity::One) return false;
+    grouped.add(options_, option, token.substr(eq + 1));
+    return true;
+  }
+  const Option* option = longOption(std::string_view(token).substr(2));
+  if (!option) return false;
+  if (option->reader.arity == Reader::Arity::None) {
+    grouped.add(options_, option, "");
+    return true;
+  }
+  grouped.add(options_, option, valueAfter(args, i, token));
+  ++i;
+  return true;
 }
 
 std::vector<Value> OptionParser::convert(Grouped grouped) const {

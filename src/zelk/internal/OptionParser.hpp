@@ -70,6 +70,10 @@ struct OptionParser {
  private:
   struct Grouped;
   Grouped group(const std::vector<std::string>& args) const;
+  // Each takes the option at args[i] into `grouped`, moving `i` to the last
+  // argument it uses; false where the token is no option this parser knows.
+  bool takeShortLetters(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const;
+  bool takeLongOption(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const;
   std::vector<Value> convert(Grouped grouped) const;
   const Option* longOption(std::string_view name) const;
   const Option* shortOption(char letter) const;
