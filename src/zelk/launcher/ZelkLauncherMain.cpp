@@ -80,7 +80,8 @@ int ZelkLauncherMain::main(int argc, char** argv) {
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
     Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
-    return main0(args, platform::environment(), workDir);
+    std::shared_ptr<const Env> env = platform::environmentSnapshot();
+    return main0(args, *env, workDir);
   } catch (...) {
     try {
       reportUnhandled(lang::Failure::current());
@@ -113,7 +114,7 @@ int ZelkLauncherMain::launcherFlow(const std::vector<std::string>& args, const E
   resolver::setupProxy(env);
   Env workspaceVars = api::internal::PathAliasing::workspaceEnvVars(workDir);
   api::internal::PathAliasing::ensureProcessCwdAliases(workDir, [&workDir] { return workDir; });
-  Env childEnv = resolved.effectiveEnv;
+  Env childEnv = std::move(resolved.effectiveEnv);
   for (const auto& [key, value] : workspaceVars) childEnv[key] = value;
 
   try {
@@ -151,7 +152,8 @@ int ZelkLauncherMain::runViaDaemon(const std::vector<std::string>& engineArgs, O
                                    const std::vector<std::string>& repositories, std::ostream& err,
                                    const LogCallback& logCallback) {
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
-  auto launchDaemonCallback = [=](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
+  // The launcher and its callback live within this call, so they refer to its arguments.
+  auto launchDaemonCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
                                                                    workDir, childEnv, repositories));
   };
@@ -160,7 +162,7 @@ int ZelkLauncherMain::runViaDaemon(const std::vector<std::string>& engineArgs, O
       .args = engineArgs,
       .launchCallback = launchDaemonCallback,
       .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
-      .jvmOpts = jvmOpts,
+      .jvmOpts = std::move(jvmOpts),
       .zelkRepositories = repositories,
       .serverInitWaitMillis = kServerInitWaitMillis,
       .useFileLocks = useFileLocks,
