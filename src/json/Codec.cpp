@@ -166,8 +166,5 @@ std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::re
   return result;
 }
 
-std::string dump(const Json& json, int indent) {
-  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
 
 }  // namespace zelk::json
