@@ -1,8 +1,8 @@
 #include "zelk/client/DaemonConfig.hpp"
 
 #include <fstream>
-#include <sstream>
 
+#include "platform/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/api/NonFatal.hpp"
@@ -62,11 +62,9 @@ void DaemonConfig::writeTo(const std::filesystem::path& file) const {
 
 std::optional<DaemonConfig> DaemonConfig::readFrom(const std::filesystem::path& file) {
   auto outcome = api::NonFatal::Try([&] {
-    std::ifstream in(file, std::ios::binary);
+    platform::Descriptor in = platform::openForReading(file);
     if (!in) throw lang::IOException(file.string() + " (cannot be read)");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromJsonText(text.str());
+    return fromJsonText(platform::readToEnd(in.get()));
   });
   if (auto* config = std::get_if<DaemonConfig>(&outcome)) return *config;
   return std::nullopt;

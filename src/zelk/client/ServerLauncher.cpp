@@ -1,8 +1,6 @@
 #include "zelk/client/ServerLauncher.hpp"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/Files.hpp"
 #include "zelk/client/lock/PidLock.hpp"
 #include "zelk/lang/Throwable.hpp"
 
@@ -15,12 +13,13 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  platform::Descriptor in = platform::openForReading(file);
   if (!in) throw lang::NoSuchFileException(file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw lang::IOException(file.string() + " (cannot be read)");
-  return text.str();
+  try {
+    return platform::readToEnd(in.get());
+  } catch (const lang::IOException&) {
+    throw lang::IOException(file.string() + " (cannot be read)");
+  }
 }
 
 // The whole file as a decimal number within [min, max]; blanks and line

@@ -1,27 +1,21 @@
 #include "zelk/internal/TextFiles.hpp"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
+#include "platform/Files.hpp"
 #include "zelk/api/FileErrors.hpp"
 #include "zelk/lang/Utf8.hpp"
 
 namespace zelk::internal {
 
 std::string readUtf8File(const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+  platform::Descriptor in = platform::openForReading(file);
   if (!in) {
     // A file below something that is no folder is as missing as any other.
     int error = errno == ENOTDIR ? ENOENT : errno;
     api::throwFileError(file, std::error_code(error, std::generic_category()));
   }
-  std::string bytes;
-  char buffer[8192];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(in.get())) throw lang::IOException(std::string(std::strerror(errno)));
+  std::string bytes = platform::readToEnd(in.get());
   if (!lang::isValidUtf8(bytes)) throw MalformedInputException("Input length = 1");
   return bytes;
 }

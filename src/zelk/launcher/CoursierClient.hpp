@@ -1,10 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,11 +79,8 @@ template <class T>
 T CoursierClient::cached(const Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
                          const std::function<T()>& compute, const api::JsonFormat<T>& format) {
   try {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      json::Value stored = json::parse(text.str());
+    if (platform::Descriptor in = platform::openForReading(file)) {
+      json::Value stored = json::parse(platform::readToEnd(in.get()));
       if (stored.kind == json::Value::Kind::Array && stored.items.size() == 2 &&
           stored.items[0].kind == json::Value::Kind::String && stored.items[0].text == key) {
         T value = format.decode(stored.items[1]);

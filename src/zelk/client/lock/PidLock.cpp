@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/FileLock.hpp"
+#include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/lang/Throwable.hpp"
@@ -89,12 +88,13 @@ void createParentFolders(const fs::path& path) {
 }
 
 std::optional<std::string> readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  platform::Descriptor in = platform::openForReading(path);
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  try {
+    return platform::readToEnd(in.get());
+  } catch (const lang::IOException&) {
+    return std::nullopt;
+  }
 }
 
 // PID locks are made for file systems that may have no record locks, so the
