@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "zelk/lang/NeverDestroyed.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -35,7 +37,8 @@ struct Snapshot {
   std::vector<std::string> entries;
   std::shared_ptr<const Environment> env;
 };
-constinit Snapshot snapshot;
+constinit zelk::lang::NeverDestroyed<Snapshot> keptSnapshot;
+constinit Snapshot& snapshot = keptSnapshot.value;
 
 bool unchanged(const std::vector<std::string>& entries) {
   size_t i = 0;

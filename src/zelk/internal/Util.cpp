@@ -13,6 +13,7 @@
 #include "zelk/constants/Util.hpp"
 #include "zelk/internal/HeaderYaml.hpp"
 #include "zelk/internal/TextFiles.hpp"
+#include "zelk/lang/NeverDestroyed.hpp"
 
 namespace zelk::internal {
 
@@ -115,8 +116,12 @@ class LastValue {
   std::shared_ptr<const Value> value_;
 };
 
-constinit LastValue<std::string, Util::HeaderMap> lastHeader;
-constinit LastValue<std::pair<std::shared_ptr<const platform::Environment>, std::string>, Util::Env> lastEnv;
+using HeaderKey = std::string;
+using EnvKey = std::pair<std::shared_ptr<const platform::Environment>, std::string>;
+constinit lang::NeverDestroyed<LastValue<HeaderKey, Util::HeaderMap>> keptHeader;
+constinit lang::NeverDestroyed<LastValue<EnvKey, Util::Env>> keptEnv;
+constinit LastValue<HeaderKey, Util::HeaderMap>& lastHeader = keptHeader.value;
+constinit LastValue<EnvKey, Util::Env>& lastEnv = keptEnv.value;
 
 }  // namespace
 
