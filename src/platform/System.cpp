@@ -77,6 +77,9 @@ std::string currentDirectory() {
     buf.resize(buf.size() * 2);
   }
   const char* pwd = std::getenv("PWD");
+  // The same text names the same folder, and the working directory's text is
+  // clean: the common case needs no look at the file system.
+  if (pwd && std::strcmp(pwd, buf.data()) == 0) return buf.data();
   if (pwd && pwd[0] == '/' && sameFile(pwd, buf.data())) {
     std::string p(pwd);
     bool clean = p.find("/./") == std::string::npos && p.find("/../") == std::string::npos &&
