@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 
 // Reading and writing one daemon output line, the launcher's hottest JSON path.
 static void ReadStdoutLine(benchmark::State& state) {

@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "zelk/client/Versions.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"

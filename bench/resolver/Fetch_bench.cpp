@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "resolver/CachePath.hpp"
-#include "resolver/Fetch.hpp"
+#include "resolver/fetch/Fetch.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 

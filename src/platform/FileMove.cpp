@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 

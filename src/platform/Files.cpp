@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 

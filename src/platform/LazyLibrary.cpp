@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "zelk/lang/Once.hpp"
+#include "base/lang/Once.hpp"
 
 namespace platform {
 

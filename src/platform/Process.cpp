@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 extern char** environ;
 

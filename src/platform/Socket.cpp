@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 

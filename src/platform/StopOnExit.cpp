@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/lang/Once.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/Process.hpp"
-#include "zelk/lang/Once.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "zelk/lang/NeverDestroyed.hpp"
+#include "base/lang/NeverDestroyed.hpp"
 
 extern char** environ;
 

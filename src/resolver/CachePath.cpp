@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/lang/Throwable.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 

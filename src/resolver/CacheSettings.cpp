@@ -6,16 +6,16 @@
 #include <iostream>
 #include <map>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::optional<std::string> variable(const platform::Environment& env, const std::string& name) {
   auto it = env.find(name);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace resolver {
 

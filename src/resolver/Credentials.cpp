@@ -5,9 +5,9 @@
 #include <optional>
 #include <sstream>
 
-#include "zelk/internal/Properties.hpp"
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -81,7 +81,7 @@ std::vector<DirectCredentials> readCredentialsFile(const std::filesystem::path& 
   if (!in) return {};
   std::stringstream text;
   text << in.rdbuf();
-  auto properties = zelk::internal::readProperties(text.str());
+  auto properties = zelk::lang::readProperties(text.str());
   // Group "<prefix>.<key>" entries by prefix, in the order of the prefixes.
   std::map<std::string, std::map<std::string, std::string>> byPrefix;
   for (const auto& [key, value] : properties) {

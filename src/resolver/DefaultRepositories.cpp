@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 
@@ -78,7 +78,7 @@ std::vector<Repository> defaultRepositories(const platform::Environment& env, st
     if (auto repositories = fromSource(trimmed(it->second), "environment variable COURSIER_REPOSITORIES", warnings))
       return *repositories;
   }
-  if (auto property = zelk::lang::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
+  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !trimmed(*property).empty()) {
     if (auto repositories = fromSource(trimmed(*property), "Java property coursier.repositories", warnings))
       return *repositories;
   }

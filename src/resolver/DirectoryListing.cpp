@@ -6,8 +6,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/lang/Utf8.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Utf8.hpp"
 
 namespace resolver {
 

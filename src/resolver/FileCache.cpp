@@ -1,7 +1,6 @@
 #include "resolver/FileCache.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
+#include "resolver/PartFile.hpp"
 #include "resolver/RemoteRequest.hpp"
 
 namespace resolver {
@@ -71,45 +71,6 @@ std::string repositoryOf(const Artifact& artifact) {
   if (!artifact.repository.empty()) return artifact.repository;
   return artifact.url.substr(0, artifact.url.rfind('/'));
 }
-
-// What the last failed file operation reported, such as "No space left on device".
-std::string lastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
-
-// A response body streamed into a file, hashed on the way. Unbuffered, so
-// that a write that fails (a full disk) fails at once and says why.
-class PartFile {
- public:
-  explicit PartFile(const fs::path& file) {
-    out_.rdbuf()->pubsetbuf(nullptr, 0);
-    out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_) failure_ = lastSystemError();
-  }
-  bool ok() const { return static_cast<bool>(out_); }
-  bool write(const char* data, size_t size) {
-    errno = 0;
-    out_.write(data, static_cast<std::streamsize>(size));
-    if (!out_ && !failure_) failure_ = errno ? lastSystemError() : std::string("write failed");
-    sha_.update(data, size);
-    written_ += static_cast<int64_t>(size);
-    return static_cast<bool>(out_);
-  }
-  bool close() {
-    errno = 0;
-    out_.close();
-    if (out_.fail() && !failure_) failure_ = errno ? lastSystemError() : std::string("write failed");
-    return !out_.fail();
-  }
-  // Why the file could not be written, once it could not.
-  const std::optional<std::string>& failure() const { return failure_; }
-  std::string sha1() { return sha_.hex(); }
-  int64_t written() const { return written_; }
-
- private:
-  std::ofstream out_;
-  std::optional<std::string> failure_;
-  Sha1 sha_;
-  int64_t written_ = 0;
-};
 
 }  // namespace
 
@@ -236,11 +197,10 @@ struct FileCache::Download {
   const fs::path& local;
   std::optional<Authentication> authentication;
 
-  fs::path part() const { return hiddenSibling(local, ".part"); }
   fs::path checksumFile() const { return local.parent_path() / (local.filename().string() + ".sha1"); }
 
   void discard() const {
-    removeQuietly(part());
+    PartFile(local).remove();
     removeQuietly(local);
     removeQuietly(checksumFile());
     removeQuietly(hiddenSibling(checksumFile(), ".checked"));
@@ -267,32 +227,57 @@ struct FileCache::Download {
 
   // A disk that refuses the file is not worth another attempt.
   ArtifactError cannotWrite(const std::string& reason) const {
-    return {Kind::Download, "download error: could not write " + part().string() + " (" + reason +
+    return {Kind::Download, "download error: could not write " + PartFile(local).path().string() + " (" + reason +
                                 ") while downloading " + artifact.url};
   }
 
-  // One attempt: the outcome, and whether another attempt may help.
+  // One attempt: the outcome, and whether another attempt may help. An
+  // unfinished earlier download of a file that does not change goes on from
+  // where it stopped when the server sends just the rest; whatever it sends,
+  // the whole file is checked.
   std::pair<FileResult, RemoteOutcome> attempt() {
     removeAuxiliaryFiles(local);
-    PartFile body(part());
-    if (!body.ok()) return {cannotWrite(*body.failure()), {}};
+    PartFile body(local);
+    std::optional<PartFile::Unfinished> resumed = artifact.changing ? std::nullopt : body.unfinished();
+    int64_t offset = resumed ? resumed->size : 0;  // where this transfer's bytes go
+    bool started = false, restart = false;
+    auto start = [&](const HttpResponse& r) {
+      started = true;
+      bool append = resumed && r.status == 206 && continuesAt(r.header("content-range"), resumed->size, resumed->total);
+      if (r.status == 206 && !append) {
+        restart = true;
+        return false;
+      }
+      if (!append) offset = 0;
+      return body.open(append, announcedTotal(r.status, r.header("content-length"), r.header("content-range")));
+    };
     ProgressLogger& logger = cache.logger();
     const std::string& url = artifact.url;
     RemoteOutcome outcome = remoteRequest(
         cache.settings_, url, authentication, false, [&](const char* d, size_t n) { return body.write(d, n); },
-        [&](int64_t received, int64_t total) { logger.progress(url, received, total); });
+        [&](int64_t received, int64_t total) { logger.progress(url, offset + received, total ? offset + total : 0); },
+        resumed ? std::optional<int64_t>(resumed->size) : std::nullopt, start);
+    if (outcome.response && !started) start(*outcome.response);  // an empty body
     bool closed = body.close();
     if (!closed || body.failure()) {
-      removeQuietly(part());
+      body.remove();
       return {cannotWrite(body.failure().value_or("write failed")), {}};
     }
+    if (restart) {
+      body.remove();
+      outcome.retryable = true;
+      return {ArtifactError{Kind::Download, "download error: " + url + " was sent from another byte than the " +
+                                                std::to_string(resumed->size) + " asked for"},
+              outcome};
+    }
     if (!outcome.response) {
-      removeQuietly(part());
+      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
+      if (outcome.error->kind != Kind::Download) body.remove();
       return {*outcome.error, outcome};
     }
     const HttpResponse& response = *outcome.response;
     if (response.contentLength && *response.contentLength != body.written()) {
-      removeQuietly(part());
+      body.remove();
       outcome.retryable = true;
       return {ArtifactError{Kind::Download, "download error: got " + std::to_string(body.written()) + " of " +
                                                 std::to_string(*response.contentLength) + " bytes of " + url},
@@ -308,7 +293,7 @@ struct FileCache::Download {
               outcome};
     }
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
-    fs::rename(part(), local);
+    body.finish(local);
     if (response.lastModified) setModified(local, *response.lastModified);
     touch(hiddenSibling(local, ".checked"));
     removeQuietly(hiddenSibling(local, ".error"));
@@ -349,7 +334,7 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   try {
     result = download.run();
   } catch (...) {
-    removeQuietly(download.part());
+    PartFile(local).remove();
     logger_->downloaded(artifact.url, false);
     lock.releaseAndDelete();
     throw;

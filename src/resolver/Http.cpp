@@ -8,9 +8,9 @@
 #include <mutex>
 #include <variant>
 
+#include "base/lang/Once.hpp"
 #include "resolver/HttpProxy.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/Once.hpp"
 
 namespace resolver {
 
@@ -30,8 +30,10 @@ struct Transfer {
   CURL* curl;
   const BodySink* body;
   const ProgressSink* progress;
+  const ResponseSink* onResponse;
   HttpResponse response;
   bool aborted = false;
+  bool bodyStarted = false;
   bool connected = false;  // to the server or the proxy
   // Silence: how long it may last, when the last byte or header came, whether it lasted too long.
   std::chrono::steady_clock::duration stallTimeout{};
@@ -68,6 +70,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   long status = t->status();
   if (status < 200 || status >= 300) return size * count;  // an error page or a redirect: dropped
+  if (!t->bodyStarted) {
+    t->bodyStarted = true;
+    t->response.status = status;
+    if (*t->onResponse && !(*t->onResponse)(t->response)) {
+      t->aborted = true;
+      return 0;
+    }
+  }
   if (!(*t->body)(data, size * count)) {
     t->aborted = true;
     return 0;
@@ -179,7 +189,7 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   if (!url) return TransferFailure{"malformed URL " + request.url};
   CURL* curl = curl_easy_init();
   if (!curl) return TransferFailure{"cannot start a transfer"};
-  Transfer t{curl, &body, &progress, {}};
+  Transfer t{curl, &body, &progress, &request.onResponse, {}};
   // A stalled transfer is a failure, not a hang (checked about once a second).
   t.stallTimeout = request.stallTimeout;
   char error[CURL_ERROR_SIZE] = {0};
@@ -193,6 +203,8 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
   listenTo(t);
   if (request.head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : "";
+  if (request.rangeFrom) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
   if (request.authentication) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(curl, CURLOPT_USERNAME, request.authentication->user.c_str());

@@ -13,12 +13,21 @@
 
 namespace resolver {
 
+struct HttpResponse;
+// Told of a successful response (its status and headers) before the first
+// byte of its body; false aborts.
+using ResponseSink = std::function<bool(const HttpResponse& response)>;
+
 struct HttpRequest {
   std::string url;
   bool head = false;
   std::optional<Authentication> authentication;  // sent as Basic credentials
   // A transfer that receives nothing for this long fails (without a retry).
   std::chrono::seconds stallTimeout{60};
+  // Asks for the bytes from here on ("Range: bytes=N-"); the server may
+  // still answer with the whole file.
+  std::optional<int64_t> rangeFrom;
+  ResponseSink onResponse;
 };
 
 struct HttpResponse {

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <utility>
 
-#include "zelk/lang/SystemProperties.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });

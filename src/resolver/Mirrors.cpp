@@ -5,10 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/lang/Properties.hpp"
+#include "base/lang/Throwable.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/SharedConfig.hpp"
-#include "zelk/internal/Properties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -54,7 +54,7 @@ std::optional<std::string> mirrored(const Mirror& mirror, const std::string& roo
 
 std::vector<Mirror> parseMirrors(const std::string& propertiesText) {
   std::map<std::string, std::map<std::string, std::string>> byName;
-  for (const auto& [key, value] : zelk::internal::readProperties(propertiesText)) {
+  for (const auto& [key, value] : zelk::lang::readProperties(propertiesText)) {
     size_t dot = key.rfind('.');
     if (dot != std::string::npos) byName[key.substr(0, dot)][key.substr(dot + 1)] = value;
   }

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "zelk/lang/Once.hpp"
-#include "zelk/lang/SystemProperties.hpp"
+#include "base/lang/Once.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 
@@ -91,7 +91,7 @@ std::filesystem::path mavenSettingsFile(const platform::Environment& env) {
   for (const char* name : {"CS_MAVEN_HOME", "MAVEN_HOME"})
     if (auto it = env.find(name); it != env.end() && !it->second.empty())
       return std::filesystem::path(it->second) / "settings.xml";
-  return std::filesystem::path(zelk::lang::SystemProperties::get("user.home", "/")) / ".m2" / "settings.xml";
+  return std::filesystem::path(platform::SystemProperties::get("user.home", "/")) / ".m2" / "settings.xml";
 }
 
 void setupProxy(const platform::Environment& env) {
@@ -107,7 +107,7 @@ void setupProxy(const platform::Environment& env) {
     if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env), elsewhere).httpProxy : std::nullopt)
       properties = proxyProperties(*proxy, std::cerr);
     for (const auto& [key, value] : properties)
-      if (!zelk::lang::SystemProperties::get(key)) zelk::lang::SystemProperties::set(key, value);
+      if (!platform::SystemProperties::get(key)) platform::SystemProperties::set(key, value);
   });
 }
 

@@ -62,13 +62,15 @@ std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& valu
 
 RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& url,
                             const std::optional<Authentication>& authentication, bool head, const BodySink& body,
-                            const ProgressSink& progress) {
+                            const ProgressSink& progress, std::optional<int64_t> rangeFrom,
+                            const ResponseSink& onResponse) {
   std::string current = url;
   std::optional<Authentication> credentials = authentication;
   bool sendCredentials = credentials && !credentials->optional;
   int redirects = 0;
   while (true) {
-    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout};
+    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout, rangeFrom,
+                        onResponse};
     auto performed = httpPerform(request, body, progress);
     if (auto* failure = std::get_if<TransferFailure>(&performed)) {
       RemoteOutcome outcome;

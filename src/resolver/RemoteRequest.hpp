@@ -23,9 +23,11 @@ struct RemoteOutcome {
 // left out and sent when the server refuses with a 4xx; the repository's own
 // are sent at once. On a redirect to another host the credentials are dropped
 // unless they pass on redirect, and the target's matching credentials apply.
+// `rangeFrom` and `onResponse` go into each request (see HttpRequest).
 RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& url,
                             const std::optional<Authentication>& authentication, bool head, const BodySink& body,
-                            const ProgressSink& progress);
+                            const ProgressSink& progress, std::optional<int64_t> rangeFrom = std::nullopt,
+                            const ResponseSink& onResponse = {});
 
 // Parses a Retry-After value: seconds, or an HTTP date. A wait longer than
 // kLongestRetryAfter (far above any cap on waits) is cut to it.

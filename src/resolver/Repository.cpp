@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "zelk/lang/SystemProperties.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 // The file: URL of a folder, with one slash after "file:" and a trailing one.
 std::string folderUrl(std::string path) {

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/Url.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <variant>
 
-#include "json/Value.hpp"
+#include "base/json/Value.hpp"
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 
@@ -93,8 +93,8 @@ std::optional<SharedConfig::Proxy> proxy(const Value* settings) {
 
 std::filesystem::path sharedConfigFile(const platform::Environment& env) {
   if (auto configured = resolverSetting(env, "SCALA_CLI_CONFIG", "scala-cli.config")) return *configured;
-  std::filesystem::path home = zelk::lang::SystemProperties::get("user.home", "/");
-  if (zelk::lang::SystemProperties::get("os.name", "").rfind("Mac", 0) == 0)
+  std::filesystem::path home = platform::SystemProperties::get("user.home", "/");
+  if (platform::SystemProperties::get("os.name", "").rfind("Mac", 0) == 0)
     return home / "Library/Application Support/ScalaCli/secrets/config.json";
   auto xdg = env.find("XDG_DATA_HOME");
   std::filesystem::path data = xdg != env.end() && !xdg->second.empty() ? std::filesystem::path(xdg->second) : home / ".local/share";

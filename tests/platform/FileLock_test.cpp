@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/ForkedChild.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "zelk/api/TempFolder.hpp"
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 namespace {
@@ -62,7 +62,7 @@ TEST(CacheSettings, ReadsItsEnvironment) {
 // relative one is resolved against it); an empty XDG_CACHE_HOME counts as unset.
 TEST(CacheSettings, EmptyFolderSettings) {
   std::filesystem::path cwd = platform::currentDirectory();
-  std::filesystem::path home = zelk::lang::SystemProperties::get("user.home", "/");
+  std::filesystem::path home = platform::SystemProperties::get("user.home", "/");
   EXPECT_EQ(cacheLocation({{"COURSIER_CACHE", ""}}), cwd);
   EXPECT_EQ(cacheLocation({{"COURSIER_CACHE", "c/./d/"}}), cwd / "c/d");
   EXPECT_EQ(archiveCacheLocation({{"COURSIER_ARCHIVE_CACHE", ""}}), cwd);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace resolver {
 namespace {

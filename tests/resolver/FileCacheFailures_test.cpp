@@ -68,7 +68,9 @@ TEST_F(StallTest, ASilentServerFailsTheFileOnceNamingTheUrl) {
     ASSERT_TRUE(std::holds_alternative<ArtifactError>(r)) << route;
     EXPECT_EQ(error(r).message, "download error: no data received for 1 s while downloading " + url);
     EXPECT_EQ(server.hits(route), 1) << "a stall is not tried again";
-    EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre());
+    // What came before the stall is kept out of place, for a later download to go on from.
+    if (std::string(route) == "/stall/silent.jar") EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre());
+    else EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre(".midway.jar.part", ".midway.jar.part.length"));
   }
 }
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/FileCacheFixture.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 // Another process holds the file's lock (a POSIX record lock, as the JVM
 // resolver takes it), finishes the download itself and goes away: the cache

@@ -146,7 +146,8 @@ TEST_F(FileCacheTest, ATruncatedBodyIsRetriedAndNeverKept) {
   EXPECT_THAT(error(failed).message, HasSubstr("download error: "));
   EXPECT_THAT(error(failed).message, HasSubstr(other));
   EXPECT_FALSE(std::filesystem::exists(localFile(settings.location, other)));
-  EXPECT_FALSE(std::filesystem::exists(hiddenSibling(localFile(settings.location, other), ".part")));
+  // What came is kept out of place, for a later download to go on from.
+  EXPECT_EQ(std::filesystem::file_size(hiddenSibling(localFile(settings.location, other), ".part")), whole.size() / 2);
 }
 
 TEST_F(FileCacheTest, AResetConnectionIsAClearError) {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/FileCacheFixture.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::FileCacheTest;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 const char* kProperties[] = {"http.proxyHost", "http.proxyPort", "http.proxyUser", "http.proxyPassword",
                              "https.proxyHost", "https.proxyPort", "http.nonProxyHosts"};

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <sstream>
 
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
 using Map = std::map<std::string, std::string>;
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 TEST(ProxySetup, TurnsMavenProxiesIntoProperties) {
   const char* settings = R"(<settings><proxies>

@@ -4,14 +4,14 @@
 
 #include <sstream>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/DefaultRepositories.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
-using zelk::lang::SystemProperties;
+using platform::SystemProperties;
 
 std::string rootOf(const std::string& text) {
   auto parsed = parseRepository(text);

@@ -117,21 +117,36 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
   response.status = 404;
 }
 
-ClosingServer::ClosingServer() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A listening socket on 127.0.0.1 at an ephemeral port.
+int listenOnLoopback(int& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(fd_, 16);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(fd, 16);
   socklen_t length = sizeof address;
-  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// The next connection, or -1 after 50 ms without one.
+int acceptSoon(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 50) <= 0) return -1;
+  return ::accept(fd, nullptr, nullptr);
+}
+
+}  // namespace
+
+ClosingServer::ClosingServer() {
+  fd_ = listenOnLoopback(port_);
   thread_ = std::thread([this] {
     while (running_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int client = ::accept(fd_, nullptr, nullptr);
+      int client = acceptSoon(fd_);
       if (client < 0) continue;
       ++accepted_;
       linger reset{1, 0};  // close with RST
@@ -145,6 +160,48 @@ ClosingServer::~ClosingServer() {
   running_ = false;
   if (thread_.joinable()) thread_.join();
   ::close(fd_);
+}
+
+CannedServer::CannedServer(std::vector<std::string> responses) : responses_(std::move(responses)) {
+  fd_ = listenOnLoopback(port_);
+  thread_ = std::thread([this] {
+    while (running_) {
+      int client = acceptSoon(fd_);
+      if (client < 0) continue;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<size_t>(n));
+      }
+      std::string response;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
+        if (next_ < responses_.size()) response = responses_[next_++];
+      }
+      for (size_t sent = 0; sent < response.size();) {
+        ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      ::close(client);
+    }
+  });
+}
+
+CannedServer::~CannedServer() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+  ::close(fd_);
+}
+
+std::vector<std::string> CannedServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
 }
 
 }  // namespace zelk::test

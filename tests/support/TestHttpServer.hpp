@@ -71,6 +71,27 @@ class ClosingServer {
   std::thread thread_;
 };
 
+// A TCP listener on 127.0.0.1 that answers each connection with the next of
+// `responses` (the raw bytes of an HTTP response), whatever it asks, then
+// closes it; after the last, connections are closed without an answer. Each
+// request's head is kept.
+class CannedServer {
+ public:
+  explicit CannedServer(std::vector<std::string> responses);
+  ~CannedServer();
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> requests() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> running_{true};
+  mutable std::mutex mutex_;
+  std::vector<std::string> responses_, requests_;
+  size_t next_ = 0;
+  std::thread thread_;
+};
+
 // The SHA-1 of a text, as hex.
 std::string sha1Hex(const std::string& text);
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "resolver/ivy/Descriptor.hpp"
+#include "resolver/ivy/model/Descriptor.hpp"
 
 namespace resolver::ivy {
 

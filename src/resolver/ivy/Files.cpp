@@ -7,9 +7,8 @@
 
 namespace resolver::ivy {
 
-std::string fileUrl(const std::string& pattern, const maven::Module& module, const std::string& revision,
-                    const IvyArtifact& artifact) {
-  std::string what = module.text() + ":" + revision;
+std::map<std::string, std::string> tokenValues(const maven::Module& module, const IvyArtifact& artifact,
+                                               const std::string& what) {
   auto safe = [&](const std::string& value) -> const std::string& {
     return value.empty() ? value : maven::safeName(value, what);
   };
@@ -21,12 +20,19 @@ std::string fileUrl(const std::string& pattern, const maven::Module& module, con
       {"organization", safe(module.groupId)},
       {"orgPath", orgPath},
       {"module", safe(module.artifactId)},
-      {"revision", safe(revision)},
       {"artifact", safe(artifact.name.empty() ? module.artifactId : artifact.name)},
       {"type", safe(type)},
       {"ext", safe(artifact.ext.empty() ? type : artifact.ext)},
       {"classifier", safe(artifact.classifier)},
   };
+  return values;
+}
+
+std::string fileUrl(const std::string& pattern, const maven::Module& module, const std::string& revision,
+                    const IvyArtifact& artifact) {
+  std::string what = module.text() + ":" + revision;
+  std::map<std::string, std::string> values = tokenValues(module, artifact, what);
+  values["revision"] = maven::safeName(revision, what);
   return substitute(pattern, values);
 }
 

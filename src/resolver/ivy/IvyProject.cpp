@@ -7,7 +7,7 @@ namespace resolver::ivy {
 
 std::shared_ptr<const IvyModule> findIvyModule(const maven::RepositoryLayout& repository, const maven::Module& module,
                                                const std::string& version, const FetchText& fetchText) {
-  std::string url = fileUrl(repository.ivy->metadataPattern, module, version, IvyArtifact{"ivy", "ivy", "xml", "", {}});
+  std::string url = fileUrl(repository.ivy->metadataPattern, module, version, kDescriptorFile);
   maven::ArtifactRef ref = fileIn(repository.root, url, version);
   std::optional<std::string> text = fetchText(ref.repositoryRoot, ref.path, ref.changing);
   if (!text) return nullptr;

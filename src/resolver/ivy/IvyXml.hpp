@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "resolver/ivy/Descriptor.hpp"
+#include "resolver/ivy/model/Descriptor.hpp"
 
 namespace resolver::ivy {
 

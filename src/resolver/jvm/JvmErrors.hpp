@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace resolver::jvm {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/Value.hpp"
+#include "base/json/Value.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/maven/VersionConstraint.hpp"
 

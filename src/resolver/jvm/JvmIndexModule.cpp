@@ -1,6 +1,6 @@
 #include "resolver/jvm/JvmIndexModule.hpp"
 
-#include "resolver/Fetch.hpp"
+#include "resolver/fetch/Fetch.hpp"
 #include "resolver/jvm/Archive.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 

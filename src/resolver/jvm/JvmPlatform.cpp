@@ -4,8 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::jvm {
 
@@ -47,11 +47,11 @@ std::string indexArchName(const std::string& osArch) {
 }
 
 std::string currentOs() {
-  std::string osName = zelk::lang::SystemProperties::get("os.name", "");
+  std::string osName = platform::SystemProperties::get("os.name", "");
   bool linux = lower(osName).find("linux") != std::string::npos;
   return indexOsName(osName, linux && hasMuslLibc());
 }
 
-std::string currentArch() { return indexArchName(zelk::lang::SystemProperties::get("os.arch", "")); }
+std::string currentArch() { return indexArchName(platform::SystemProperties::get("os.arch", "")); }
 
 }  // namespace resolver::jvm

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resolver/ivy/Layout.hpp"
+#include "resolver/ivy/model/Layout.hpp"
 #include "resolver/maven/Pom.hpp"
 #include "resolver/maven/Resolve.hpp"
 #include "resolver/maven/Version.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lang/Throwable.hpp"
 #include "resolver/maven/Source.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace resolver::maven {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "resolver/ivy/Layout.hpp"
+#include "resolver/ivy/model/Layout.hpp"
 
 namespace resolver::maven {
 

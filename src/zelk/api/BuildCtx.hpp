@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "zelk/lang/DynamicValue.hpp"
+#include "base/lang/DynamicValue.hpp"
 
 namespace zelk::api {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 
 namespace zelk::api {
 

@@ -5,12 +5,12 @@
 #include <variant>
 #include <vector>
 
+#include "base/lang/StackFrame.hpp"
 #include "zelk/api/FormattedValues.hpp"
 #include "zelk/api/JsonFormat.hpp"
 #include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/Result.hpp"
 #include "zelk/api/daemon/internal/Severity.hpp"
-#include "zelk/lang/StackFrame.hpp"
 
 namespace zelk::api {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 
 namespace zelk::api {
 

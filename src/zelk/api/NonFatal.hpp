@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/lang/DynamicValue.hpp"
 #include "zelk/api/PathTypes.hpp"
-#include "zelk/lang/DynamicValue.hpp"
 
 namespace zelk::api {
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/Paths.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::api {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api {
 

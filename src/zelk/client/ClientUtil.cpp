@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "base/toolbox/TextFiles.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::client {
 
@@ -32,13 +32,13 @@ std::string_view trimmed(std::string_view line) {
 }  // namespace
 
 std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
-  return lang::SystemProperties::matching([](const std::string& name) { return !inStandardGroup(name); });
+  return platform::SystemProperties::matching([](const std::string& name) { return !inStandardGroup(name); });
 }
 
 std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::path& file, const Env& env) {
-  if (!internal::existsFollowingLinks(file)) return {};
+  if (!toolbox::existsFollowingLinks(file)) return {};
   std::vector<std::string> values;
-  for (const std::string& line : internal::splitLines(internal::readUtf8File(file))) {
+  for (const std::string& line : toolbox::splitLines(toolbox::readUtf8File(file))) {
     std::string_view content = trimmed(line);
     if (content.empty() || content.starts_with('#')) continue;
     values.push_back(constants::Util::interpolateEnvVars(line, env, &constants::Util::throwMissingEnvVar));

@@ -2,11 +2,11 @@
 
 #include <fstream>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
-#include "zelk/client/SecretProperties.hpp"
 #include "zelk/api/NonFatal.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "zelk/client/SecretProperties.hpp"
 
 namespace zelk::client {
 

@@ -1,8 +1,8 @@
 #include "zelk/client/ServerLauncher.hpp"
 
+#include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
 #include "zelk/client/lock/PidLock.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 

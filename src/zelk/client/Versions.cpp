@@ -1,12 +1,12 @@
 #include "zelk/client/Versions.hpp"
 
-#include "zelk/internal/BuildInfoResource.hpp"
+#include "base/toolbox/BuildInfoResource.hpp"
 
 namespace zelk::client {
 
 Versions::Values Versions::load(std::optional<std::string_view> resource) {
   if (!resource) throw lang::RuntimeException("Could not load resource Versions.buildinfo.properties");
-  internal::BuildInfoResource entries(*resource);
+  toolbox::BuildInfoResource entries(*resource);
   return {
       .coursierJvmIndexVersion = entries.get("coursierJvmIndexVersion"),
       .jlineNativeVersion = entries.get("jlineNativeVersion"),
@@ -14,7 +14,7 @@ Versions::Values Versions::load(std::optional<std::string_view> resource) {
 }
 
 const Versions::Values& Versions::values() {
-  return internal::loadResourceOnce<Values>("zelk/client/Versions.buildinfo.properties", &load);
+  return toolbox::loadResourceOnce<Values>("zelk/client/Versions.buildinfo.properties", &load);
 }
 
 }  // namespace zelk::client

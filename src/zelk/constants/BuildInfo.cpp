@@ -1,6 +1,6 @@
 #include "zelk/constants/BuildInfo.hpp"
 
-#include "zelk/internal/BuildInfoResource.hpp"
+#include "base/toolbox/BuildInfoResource.hpp"
 
 namespace zelk::constants {
 
@@ -11,7 +11,7 @@ ZELK_FAILURE_TYPE(NullPointerException, lang::RuntimeException, "java.lang.NullP
 BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
   // A missing resource reaches the reader as a missing input.
   if (!resource) throw NullPointerException("inStream parameter is null");
-  internal::BuildInfoResource entries(*resource);
+  toolbox::BuildInfoResource entries(*resource);
   return {
       .coursierJvmIndexVersion = entries.get("coursierJvmIndexVersion"),
       .defaultJvmVersion = entries.get("defaultJvmVersion"),
@@ -22,7 +22,7 @@ BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
 }
 
 const BuildInfo::Values& BuildInfo::values() {
-  return internal::loadResourceOnce<Values>("zelk/constants/BuildInfo.buildinfo.properties", &load);
+  return toolbox::loadResourceOnce<Values>("zelk/constants/BuildInfo.buildinfo.properties", &load);
 }
 
 }  // namespace zelk::constants

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/SystemProperties.hpp"
 #include "platform/Terminal.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::constants {
 
@@ -32,7 +32,7 @@ bool Util::hasConsole() {
 
 bool Util::isWindows() {
   static const bool value = [] {
-    std::string name = lang::SystemProperties::get("os.name", "");
+    std::string name = platform::SystemProperties::get("os.name", "");
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     return name.starts_with("windows");
   }();

@@ -1,5 +1,5 @@
+#include "base/toolbox/TextFiles.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
 
 namespace zelk::constants {
 
@@ -9,7 +9,7 @@ constexpr std::string_view kHeaderPrefix = "//|";
 
 std::string readText(const std::filesystem::path& file) {
   try {
-    return internal::readUtf8File(file);
+    return toolbox::readUtf8File(file);
   } catch (const lang::IOException& error) {
     throw lang::RuntimeException(error.toString(), lang::Failure::current());
   }
@@ -22,7 +22,7 @@ std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const 
   std::string lastSegment = buildFile.filename().string();
   if (lastSegment.ends_with(".yaml")) return readText(buildFile);
 
-  std::vector<std::string> lines = internal::splitLines(readText(buildFile));
+  std::vector<std::string> lines = toolbox::splitLines(readText(buildFile));
   bool atStart = true;
   std::string header;
   bool first = true;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/Value.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "base/json/Value.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::internal {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::internal {
 

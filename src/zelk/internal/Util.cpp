@@ -2,18 +2,19 @@
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 
+#include "base/lang/NeverDestroyed.hpp"
+#include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/BuildCtx.hpp"
+#include "zelk/api/NonFatal.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/PathTypes.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/constants/Util.hpp"
 #include "zelk/internal/HeaderYaml.hpp"
-#include "zelk/internal/TextFiles.hpp"
-#include "zelk/lang/NeverDestroyed.hpp"
 
 namespace zelk::internal {
 
@@ -112,7 +113,8 @@ class LastValue {
 
  private:
   std::mutex mutex_;
-  Key key_{};
+  // Optional so that no key is built before main: clang cannot constant-initialise a std::string.
+  std::optional<Key> key_;
   std::shared_ptr<const Value> value_;
 };
 
@@ -169,7 +171,7 @@ bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, cons
       api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
-    if (!existsFollowingLinks(file)) continue;
+    if (!toolbox::existsFollowingLinks(file)) continue;
     std::string header = constants::Util::readBuildHeader(file, file.filename().string(), false);
     return parseBuildHeaderValue<std::optional<bool>>(header, key, std::nullopt, format).value_or(false);
   }

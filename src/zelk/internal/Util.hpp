@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "json/Value.hpp"
+#include "base/json/Value.hpp"
 #include "zelk/api/JsonFormat.hpp"
 #include "zelk/api/daemon/Result.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "platform/System.hpp"

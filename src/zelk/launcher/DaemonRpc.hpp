@@ -9,8 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 #include "zelk/api/LauncherSubprocess.hpp"
+#include "zelk/launcher/TerminalDims.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 #include "zelk/rpc/ZelkRpcClient.hpp"
 
@@ -66,11 +67,6 @@ struct StdinResult {
 };
 ZELK_JSON_FIELDS(StdinResult, ZELK_REQUIRED(bytes), ZELK_DEFAULTED(eof))
 
-struct TerminalDimsResult {
-  std::optional<int32_t> width;   // columns; none when unknown
-  std::optional<int32_t> height;  // rows; none when unknown
-  bool operator==(const TerminalDimsResult&) const = default;
-};
 ZELK_JSON_FIELDS(TerminalDimsResult, ZELK_REQUIRED(width), ZELK_REQUIRED(height))
 
 // Request to run a subprocess on the launcher with inherited I/O.

@@ -7,17 +7,17 @@
 #include <mutex>
 #include <random>
 
+#include "base/lang/Throwable.hpp"
+#include "base/toolbox/Resources.hpp"
 #include "platform/DynamicLibrary.hpp"
 #include "platform/FileMove.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/internal/Resources.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 
 namespace fs = std::filesystem;
-using lang::SystemProperties;
+using platform::SystemProperties;
 
 std::atomic<bool> JLineNativeLoader::initialized_{false};
 
@@ -140,7 +140,7 @@ void JLineNativeLoader::loadSlow() const {
   };
   try {
     fs::create_directories(libraryFile_.parent_path());
-    std::optional<std::string_view> bytes = internal::Resources::find(resourceName());
+    std::optional<std::string_view> bytes = toolbox::Resources::find(resourceName());
     if (!bytes) throw lang::IOException("No native library for this system: resource " + resourceName() + " not found");
     writeNew(temporary, *bytes);
     install(temporary, libraryFile_);

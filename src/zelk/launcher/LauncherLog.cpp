@@ -5,9 +5,9 @@
 #include <chrono>
 #include <vector>
 
-#include "zelk/api/FileErrors.hpp"
+#include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/PathRef.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 
@@ -89,7 +89,7 @@ void LauncherLog::remember(const std::string& message) {
 void LauncherLog::open() {
   std::error_code error;
   fs::create_directories(file_.parent_path(), error);
-  if (error) api::throwFileError(file_.parent_path(), error);
+  if (error) lang::throwFileError(file_.parent_path(), error);
   try {
     out_.emplace(platform::AppendFile::open(file_));
   } catch (const lang::IOException&) {

@@ -1,6 +1,6 @@
 #include "zelk/launcher/TerminalDimsProbe.hpp"
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "zelk/launcher/DaemonRpc.hpp"
+#include "zelk/launcher/TerminalDims.hpp"
 
 namespace zelk::launcher {
 

@@ -3,21 +3,21 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/System.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
+#include "resolver/ProxySetup.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/internal/ZelkCliConfig.hpp"
-#include "resolver/ProxySetup.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/FailureReport.hpp"
 #include "zelk/launcher/LauncherLog.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 #include "zelk/launcher/ZelkServerLauncher.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 

@@ -10,7 +10,7 @@
 
 #include "platform/Process.hpp"
 #include "zelk/constants/OutFolderMode.hpp"
-#include "zelk/launcher/DaemonRpc.hpp"
+#include "zelk/launcher/TerminalDims.hpp"
 
 namespace zelk::launcher {
 

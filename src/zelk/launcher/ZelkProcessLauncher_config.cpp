@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/toolbox/TextFiles.hpp"
 #include "zelk/api/OneOrMore.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/constants/Util.hpp"
-#include "zelk/internal/TextFiles.hpp"
 #include "zelk/internal/Util.hpp"
 
 namespace zelk::launcher {
@@ -39,11 +39,11 @@ std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& 
   // Most keys are set nowhere, so the variables are gathered only for values to interpolate.
   auto env = [&workDir] { return internal::Util::envForInterpolation(workDir); };
 
-  if (internal::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, *env());
-  if (internal::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, *env());
+  if (toolbox::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, *env());
+  if (toolbox::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, *env());
   for (const char* name : {"build.zelk.yaml", "build.zelk"}) {
     std::filesystem::path buildFile = workDir / name;
-    if (!internal::existsFollowingLinks(buildFile)) continue;
+    if (!toolbox::existsFollowingLinks(buildFile)) continue;
     std::vector<std::string> values = headerValues(constants::Util::readBuildHeader(buildFile, name, false), key);
     return values.empty() ? values : interpolated(values, *env());
   }

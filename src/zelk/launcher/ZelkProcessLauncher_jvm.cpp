@@ -1,10 +1,10 @@
 #include <charconv>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JavaHomeDir.hpp"
 #include "zelk/api/internal/ParseArgs.hpp"
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
@@ -100,6 +100,6 @@ std::vector<std::string> ZelkProcessLauncher::computeJvmOpts(const fs::path& wor
   return options;
 }
 
-bool ZelkProcessLauncher::isWin() { return lang::SystemProperties::get("os.name", "").starts_with("Windows"); }
+bool ZelkProcessLauncher::isWin() { return platform::SystemProperties::get("os.name", "").starts_with("Windows"); }
 
 }  // namespace zelk::launcher

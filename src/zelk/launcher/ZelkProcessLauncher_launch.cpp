@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
-#include "zelk/api/FileErrors.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
+#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -109,14 +110,14 @@ Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, c
 void createDirectories(const Path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
-  if (error) api::throwFileError(dir, error);
+  if (error) lang::throwFileError(dir, error);
 }
 
 // Removes `dir` and what it holds; links inside are removed, not followed.
 void removeRecursively(const Path& dir) {
   std::error_code error;
   fs::remove_all(dir, error);
-  if (error) api::throwFileError(dir, error);
+  if (error) lang::throwFileError(dir, error);
 }
 
 std::vector<std::string> concat(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -131,7 +132,7 @@ std::vector<std::string> ZelkProcessLauncher::zelkLaunchJvmCommand(const std::ve
                                                                    const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(env, workDir, repositories)};
   for (const auto& [name, value] :
-       lang::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
+       platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
     command.push_back("-D" + name + "=" + value);
   if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
   command.insert(command.end(),

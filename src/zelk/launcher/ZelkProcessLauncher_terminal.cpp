@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
 #include "zelk/constants/Util.hpp"

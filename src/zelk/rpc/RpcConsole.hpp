@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 
 // A simple console over RPC: write a text, or flush.
 namespace zelk::rpc::RpcConsole {

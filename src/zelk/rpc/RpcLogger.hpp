@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 
 // One text at a log level, as the peer's logger sends it.
 namespace zelk::rpc::RpcLogger {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 #include "zelk/api/JsonFormatters.hpp"
 #include "zelk/api/daemon/Result.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "zelk/api/Logger.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/api/daemon/Result.hpp"

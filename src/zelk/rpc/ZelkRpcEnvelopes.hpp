@@ -4,7 +4,7 @@
 #include <tuple>
 #include <variant>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 #include "zelk/rpc/RpcConsole.hpp"
 #include "zelk/rpc/RpcLogger.hpp"
 #include "zelk/rpc/RpcThrowable.hpp"

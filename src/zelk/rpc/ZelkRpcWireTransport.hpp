@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 

@@ -1,12 +1,12 @@
 #include "zelk/util/BuildInfo.hpp"
 
-#include "zelk/internal/BuildInfoResource.hpp"
+#include "base/toolbox/BuildInfoResource.hpp"
 
 namespace zelk::util {
 
 BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
   if (!resource) throw lang::RuntimeException("Could not load resource BuildInfo.buildinfo.properties");
-  internal::BuildInfoResource entries(*resource);
+  toolbox::BuildInfoResource entries(*resource);
   return {
       .zelkBinPlatform = entries.get("zelkBinPlatform"),
       .zelkVersion = entries.get("zelkVersion"),
@@ -17,7 +17,7 @@ BuildInfo::Values BuildInfo::load(std::optional<std::string_view> resource) {
 }
 
 const BuildInfo::Values& BuildInfo::values() {
-  return internal::loadResourceOnce<Values>("zelk/util/BuildInfo.buildinfo.properties", &load);
+  return toolbox::loadResourceOnce<Values>("zelk/util/BuildInfo.buildinfo.properties", &load);
 }
 
 }  // namespace zelk::util

@@ -2,11 +2,11 @@
 // repository, alone and together with a Maven one.
 #include <gmock/gmock.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/ivy/IvyFixtures.hpp"
-#include "resolver/maven/FolderSource.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
+#include "resolver/maven/FolderSource.hpp"
 #include "resolver/maven/Resolve.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::ivy {
 namespace {
@@ -126,9 +126,9 @@ TEST_F(IvyResolution, AMinimalDescriptor) {
 
 // The local Ivy cache keeps descriptors under a pattern of their own.
 TEST_F(IvyResolution, TheIvyCacheLayout) {
-  zelk::lang::SystemProperties::set("coursier.ivy.home", ivy.dir().string());
+  platform::SystemProperties::set("coursier.ivy.home", ivy.dir().string());
   maven::RepositoryLayout cache = layoutOf(ivy2Cache());
-  zelk::lang::SystemProperties::remove("coursier.ivy.home");
+  platform::SystemProperties::remove("coursier.ivy.home");
   ivy.file("cache/org.i/app/ivy-1.0.xml", testing::ivyXml("org.i:app:1.0", ivyDep("org.i:lib:1.0", "compile->default")));
   ivy.file("cache/org.i/lib/ivy-1.0.xml", testing::ivyXml("org.i:lib:1.0", ""));
   ivy.file("cache/org.i/app/jars/app-1.0.jar", "jar");
@@ -151,7 +151,7 @@ TEST_F(IvyResolution, FailuresNameTheIvyFiles) {
       {"org.i:none:1.0",
        {"Error downloading org.i:none:1.0", "not found: " + ivy.root() + "/org.i/none/1.0/ivys/ivy.xml",
         "not found: " + maven.root() + "/org/i/none/1.0/none-1.0.pom"}},
-      {"org.i:needsrange:1.0", {"versions of Ivy modules are not listed: " + ivy.pattern()}},
+      {"org.i:needsrange:1.0", {"Error downloading org.i:lib:[1.0,2.0)", "not found: " + ivy.root() + "/org.i/lib/"}},
       {"org.i:escapes:1.0", {"Invalid name '..' in org.i:..:1.0"}},
   };
   for (const Case& c : cases) {

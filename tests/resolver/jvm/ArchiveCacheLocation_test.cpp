@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver {
 namespace {
 
 TEST(ArchiveCacheLocationTest, VariableThenPropertyThenTheUserCache) {
-  using zelk::lang::SystemProperties;
+  using platform::SystemProperties;
   std::string home = SystemProperties::get("user.home", "/");
   EXPECT_EQ(archiveCacheLocation({{"COURSIER_ARCHIVE_CACHE", "/x/arc/../jvms"}}), "/x/jvms");
   EXPECT_EQ(archiveCacheLocation({{"XDG_CACHE_HOME", "/xdg"}}), "/xdg/coursier/arc");

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace resolver::maven {
 namespace {
@@ -142,6 +142,15 @@ TEST_F(ResolveTest, LatestKeywordsReadTheMetadata) {
   EXPECT_EQ(files({root("org.x:lib:latest.stable")}), std::vector<std::string>{"lib-1.5.jar"});
 }
 
+TEST_F(ResolveTest, AVersionPickedFromTheMetadataStandsForItselfWhateverItLooksLike) {
+  for (const char* odd : {"[1.5", "(2.0", "[1.0,2.0]"}) {
+    repo.metadata("org.x:lib", {"1.0", odd}, odd);
+    jar("org.x:lib:1.0");
+    jar(std::string("org.x:lib:") + odd);
+    EXPECT_EQ(files({root("org.x:lib:latest.release")}), std::vector<std::string>{std::string("lib-") + odd + ".jar"});
+  }
+}
+
 TEST_F(ResolveTest, VersionErrorsNameTheModuleAndWhatWasTried) {
   jar("org.x:c:1", deps({"org.x:lib:[3.0,)"}));
   EXPECT_EQ(failure({root("org.x:c:1")}),
@@ -272,6 +281,17 @@ TEST_F(ResolveTest, ImportedBomsRankBetweenOwnAndParentManagement) {
             "Cycle in the imported BOMs of org.x:b:1: org.x:b:1 -> org.b:loop:1 -> org.b:loop2:1 -> org.b:loop:1");
 }
 
+// An import written among the dependencies brings its BOM's management as
+// one under <dependencyManagement> would, and no file of its own.
+TEST_F(ResolveTest, ABomImportedAmongTheDependenciesManagesVersions) {
+  repo.pom("org.b:bom:1", "<packaging>pom</packaging>" + managed({"org.x:from-bom:9", "org.x:own-wins:1"}));
+  jar("org.x:a:1", managed({"org.x:own-wins:2"}) +
+                       deps({dep("org.b:bom:1", "<type>pom</type><scope>import</scope>"), "org.x:from-bom",
+                             "org.x:own-wins"}));
+  for (const char* m : {"org.x:from-bom:9", "org.x:own-wins:2"}) jar(m);
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "from-bom-9.jar", "own-wins-2.jar"}));
+}
+
 TEST_F(ResolveTest, ManagementFromAboveOverridesDeclaredVersionsBelow) {
   jar("org.x:app:1", managed({"org.x:lib:2"}) + deps({"org.x:mid:1"}));
   jar("org.x:mid:1", managed({"org.x:lib:3"}) + deps({"org.x:lib:1", "org.x:low:1"}));
@@ -347,9 +367,9 @@ TEST_F(ResolveTest, PropertiesFromTheSystemAndTheEnvironment) {
 TEST_F(ResolveTest, ByDefaultTheProcessSystemPropertiesCount) {
   jar("org.x:a:1", deps({"org.x:lib:${zelk.test.lib.version}"}));
   jar("org.x:lib:8");
-  zelk::lang::SystemProperties::set("zelk.test.lib.version", "8");
+  platform::SystemProperties::set("zelk.test.lib.version", "8");
   EXPECT_EQ(files({root("org.x:a:1")}, Params{}), (std::vector<std::string>{"a-1.jar", "lib-8.jar"}));
-  zelk::lang::SystemProperties::remove("zelk.test.lib.version");
+  platform::SystemProperties::remove("zelk.test.lib.version");
 }
 
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::client {
 namespace {
@@ -52,19 +52,19 @@ TEST(ReadOptsFileLines, FailuresEndTheRead) {
 }
 
 TEST(UserSetProperties, LeavesOutTheStandardGroups) {
-  const std::map<std::string, std::string> before = lang::SystemProperties::all();
+  const std::map<std::string, std::string> before = platform::SystemProperties::all();
   for (const char* name : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding",
                            "ZELK_X", "file.encoding", "user.dir", "jdk.lang.Process.launchMechanism", "java",
                            "line.separator", "pathological"})
-    lang::SystemProperties::set(name, "v");
+    platform::SystemProperties::set(name, "v");
   std::map<std::string, std::string> selected = ClientUtil::getUserSetProperties();
   // The table is the process's own: put it back as it was.
-  for (const auto& [name, value] : lang::SystemProperties::all()) {
+  for (const auto& [name, value] : platform::SystemProperties::all()) {
     auto it = before.find(name);
     if (it == before.end())
-      lang::SystemProperties::remove(name);
+      platform::SystemProperties::remove(name);
     else
-      lang::SystemProperties::set(name, it->second);
+      platform::SystemProperties::set(name, it->second);
   }
   for (const char* kept : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X",
                            "pathological"})
@@ -73,7 +73,7 @@ TEST(UserSetProperties, LeavesOutTheStandardGroups) {
                               "java", "line.separator"})
     EXPECT_FALSE(selected.contains(dropped)) << dropped;
   EXPECT_EQ(selected.at("ZELK_X"), "v");
-  EXPECT_EQ(lang::SystemProperties::all(), before);
+  EXPECT_EQ(platform::SystemProperties::all(), before);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/lang/Throwable.hpp"
 #include "zelk/util/BuildInfo.hpp"
 
 namespace zelk {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 
 namespace zelk::internal {
 namespace {

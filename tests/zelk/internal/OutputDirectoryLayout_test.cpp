@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/Errors.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "json/Errors.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 
 namespace zelk::internal {

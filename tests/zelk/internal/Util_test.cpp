@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/Codec.hpp"
+#include "base/json/Codec.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/BuildCtx.hpp"
 #include "zelk/api/OneOrMore.hpp"

@@ -9,9 +9,9 @@
 
 #include "zelk/api/TempFolder.hpp"
 
-#include "zelk/internal/Resources.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
+#include "base/toolbox/Resources.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace zelk::launcher {
 namespace {
@@ -71,7 +71,7 @@ TEST(JLineNativeLoader, InstallsTheEmbeddedLibraryAndNeverReplaces) {
   api::testing::TempFolder tmp;
   fs::path cache = tmp.mkdirs("install");
   JLineNativeLoader loader("3.29.0", "Linux", "amd64", "/home/u", envOf({{"XDG_CACHE_HOME", cache.string()}}));
-  auto resource = internal::Resources::find(loader.resourceName());
+  auto resource = toolbox::Resources::find(loader.resourceName());
   ASSERT_TRUE(resource);
   loader.loadSlow();
   EXPECT_EQ(contents(loader.libraryFile()), std::string(*resource));
@@ -99,7 +99,7 @@ TEST(JLineNativeLoader, ConcurrentInstallsLeaveOneWholeCopy) {
     });
   for (auto& t : installers) t.join();
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ(contents(loader.libraryFile()), std::string(*internal::Resources::find(loader.resourceName())));
+  EXPECT_EQ(contents(loader.libraryFile()), std::string(*toolbox::Resources::find(loader.resourceName())));
   EXPECT_EQ(filesIn(loader.libraryFile().parent_path()), std::vector<fs::path>{"libjlinenative.so"});
 }
 
@@ -129,8 +129,8 @@ TEST(JLineNativeLoader, LoadsOncePerProcessAndLeavesABrokenFileAlone) {
   EXPECT_TRUE(JLineNativeLoader::initialized());
   JLineNativeLoader goodLoader("3.29.0");
   EXPECT_TRUE(fs::exists(goodLoader.libraryFile()));
-  EXPECT_EQ(lang::SystemProperties::get("library.jline.path"), goodLoader.versionFolder().string());
-  EXPECT_EQ(lang::SystemProperties::get("library.jline.name"), "libjlinenative.so");
+  EXPECT_EQ(platform::SystemProperties::get("library.jline.path"), goodLoader.versionFolder().string());
+  EXPECT_EQ(platform::SystemProperties::get("library.jline.name"), "libjlinenative.so");
   fs::remove(goodLoader.libraryFile());
   JLineNativeLoader::doInitJLineNative();  // a second call does nothing
   EXPECT_FALSE(fs::exists(goodLoader.libraryFile()));

@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::launcher {
 namespace {

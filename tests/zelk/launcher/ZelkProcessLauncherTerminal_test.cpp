@@ -8,12 +8,14 @@
 
 #include "zelk/api/TempFolder.hpp"
 
+#include "base/lang/Throwable.hpp"
 #include "platform/Descriptor.hpp"
 #include "platform/Process.hpp"
+#include "platform/SystemProperties.hpp"
+#include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/Redirected.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::launcher {
 namespace {
@@ -89,8 +91,8 @@ TEST(TerminalDimsUnderATerminal, Report) {
   const char* report = std::getenv("ZELK_TERMINAL_REPORT");
   if (!report) GTEST_SKIP() << "runs only inside the pseudo-terminal of TerminalDims.RealSizeUnderAPseudoTerminal";
   std::ofstream(report) << json::write(ZelkProcessLauncher::getTerminalDims()) << "\n"
-                        << lang::SystemProperties::get("library.jline.path", "-") << "\n"
-                        << lang::SystemProperties::get("library.jline.name", "-") << "\n";
+                        << platform::SystemProperties::get("library.jline.path", "-") << "\n"
+                        << platform::SystemProperties::get("library.jline.name", "-") << "\n";
 }
 
 TEST(TerminalDims, RealSizeUnderAPseudoTerminal) {

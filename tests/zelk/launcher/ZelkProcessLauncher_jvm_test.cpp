@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/SystemProperties.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
@@ -144,13 +144,13 @@ TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
   fs::path home = ws / "jdk";
   fs::create_directories(home);
   remember("zulu:25:" + defaultIndexVersion() + ":", home);
-  std::string osName = lang::SystemProperties::get("os.name", "");
+  std::string osName = platform::SystemProperties::get("os.name", "");
   for (auto [name, exe] : {std::pair{"Windows 11", "java.exe"}, {"windows 11", "java"}, {"Linux", "java"}}) {
-    lang::SystemProperties::set("os.name", name);
+    platform::SystemProperties::set("os.name", name);
     EXPECT_EQ(ZelkProcessLauncher::isWin(), std::string(exe) == "java.exe") << name;
     EXPECT_EQ(ZelkProcessLauncher::javaExe(env(), ws.path(), {}), (home / "bin" / exe).string()) << name;
   }
-  lang::SystemProperties::set("os.name", osName);
+  platform::SystemProperties::set("os.name", osName);
 }
 
 // Provisioning for real, from a loopback repository into caches of the test.

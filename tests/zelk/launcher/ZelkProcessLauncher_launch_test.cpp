@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
+#include "base/lang/Throwable.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
-#include "zelk/lang/SystemProperties.hpp"
-#include "zelk/lang/Throwable.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
 #include "zelk/launcher/Redirected.hpp"
 
@@ -50,9 +50,9 @@ class ScopedVariable {
 class ScopedProperty {
  public:
   ScopedProperty(std::string name, const std::string& value) : name_(std::move(name)) {
-    lang::SystemProperties::set(name_, value);
+    platform::SystemProperties::set(name_, value);
   }
-  ~ScopedProperty() { lang::SystemProperties::remove(name_); }
+  ~ScopedProperty() { platform::SystemProperties::remove(name_); }
 
  private:
   std::string name_;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "json/Errors.hpp"
+#include "base/json/Errors.hpp"
 #include "platform/Io.hpp"
 #include "zelk/rpc/ZelkRpcWireTransport.hpp"
 

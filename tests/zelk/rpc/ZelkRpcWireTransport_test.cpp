@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/Record.hpp"
+#include "base/json/Record.hpp"
 #include "zelk/rpc/Peer.hpp"
 
 namespace zelk::rpc {

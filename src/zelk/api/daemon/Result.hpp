@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api::daemon {
 

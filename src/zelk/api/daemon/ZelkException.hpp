@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api::daemon {
 

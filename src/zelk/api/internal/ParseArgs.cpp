@@ -1,6 +1,6 @@
 #include "zelk/api/internal/ParseArgs.hpp"
 
-#include "zelk/lang/Throwable.hpp"
+#include "base/lang/Throwable.hpp"
 
 namespace zelk::api::internal {
 

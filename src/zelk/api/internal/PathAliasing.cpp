@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/lang/FileErrors.hpp"
+#include "platform/SystemProperties.hpp"
 #include "zelk/api/BuildCtx.hpp"
-#include "zelk/api/FileErrors.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
-#include "zelk/lang/SystemProperties.hpp"
 
 namespace zelk::api::internal {
 
@@ -34,7 +34,7 @@ const RelPath up{{}, 1};
 }  // namespace
 
 const lang::DynamicValue<Path>& PathAliasing::homeFolder0() {
-  static const lang::DynamicValue<Path> home([] { return Path(lang::SystemProperties::get("user.home", "/")); });
+  static const lang::DynamicValue<Path> home([] { return Path(platform::SystemProperties::get("user.home", "/")); });
   return home;
 }
 
@@ -175,7 +175,7 @@ void PathAliasing::ensureProcessCwdAliases(const std::optional<Path>& cwd,
   BuildCtx::withFilesystemCheckerDisabled([&] {
     std::error_code made;
     fs::create_directories(aliasFolder, made);
-    if (made) throwFileError(aliasFolder, made);
+    if (made) lang::throwFileError(aliasFolder, made);
     for (const auto& [target, relative] : defaultMapping(root))
       ensureSymlink(aliasFolder / relative.segments.back(), target);
   });
@@ -208,7 +208,7 @@ std::error_code replaceWithLink(const Path& link, const Path& target) {
 
 void PathAliasing::ensureSymlink(const Path& link, const Path& target) {
   std::error_code error = replaceWithLink(link, PathRef::toAbsNioPath(target));
-  if (error && error != std::errc::file_exists) throwFileError(link, error);
+  if (error && error != std::errc::file_exists) lang::throwFileError(link, error);
 }
 
 Path PathAliasing::RawPathSerializer::deserialize(const std::string& text) const {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/lang/DynamicValue.hpp"
 #include "zelk/api/PathSerializer.hpp"
 #include "zelk/api/PathTypes.hpp"
-#include "zelk/lang/DynamicValue.hpp"
 
 namespace zelk::api::internal {
 

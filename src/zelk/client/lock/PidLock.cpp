@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/FileLock.hpp"
 #include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/PathRef.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "base/lang/Throwable.hpp"
 #include "zelk/api/TempFolder.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace zelk::api::internal {
 namespace {

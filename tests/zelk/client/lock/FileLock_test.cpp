@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lang/Throwable.hpp"
 #include "platform/ForkedChild.hpp"
 #include "zelk/api/TempFolder.hpp"
 #include "zelk/client/lock/Locks.hpp"
-#include "zelk/lang/Throwable.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,149 @@
+#include "resolver/fetch/Fetch.hpp"
+
+#include <gmock/gmock.h>
+
+#include "resolver/CachePath.hpp"
+#include "resolver/FileCacheFixture.hpp"
+#include "resolver/maven/FolderSource.hpp"
+
+namespace resolver {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::FileCacheTest;
+namespace fs = std::filesystem;
+
+const std::string kDebianRepository = "/usr/share/maven-repo";
+
+std::string pom(const std::string& artifactId, const std::string& dependencies = "") {
+  return "<project><modelVersion>4.0.0</modelVersion><groupId>org.fix</groupId><artifactId>" + artifactId +
+         "</artifactId><version>1.0</version><dependencies>" + dependencies + "</dependencies></project>";
+}
+
+std::string dependency(const std::string& artifactId) {
+  return "<dependency><groupId>org.fix</groupId><artifactId>" + artifactId + "</artifactId><version>1.0</version></dependency>";
+}
+
+class FetchTest : public FileCacheTest {
+ protected:
+  // A module with its POM and jar in the test repository folder.
+  void module(const std::string& artifactId, const std::string& dependencies = "") {
+    std::string base = "repo/org/fix/" + artifactId + "/1.0/" + artifactId + "-1.0";
+    tmp.file(base + ".pom", pom(artifactId, dependencies));
+    tmp.file(base + ".jar", "jar of " + artifactId);
+  }
+  std::vector<fs::path> fetch(const std::vector<Repository>& repositories, const std::string& artifactId) {
+    FileCache c = cache();
+    return fetchClassPath(c, repositories, {{"org.fix", artifactId, "1.0", "", "", {}}});
+  }
+  Repository remoteRepository() const { return MavenRepository{server.url(), std::nullopt}; }
+};
+
+// A real graph from Debian's Maven repository, served over loopback: the
+// files come in the order resolution lists them, each downloaded into the
+// cache; once warm, the same class path comes from the cache alone.
+TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
+  if (!fs::exists(kDebianRepository + "/org/apache/maven/maven-core/3.8.7"))
+    GTEST_SKIP() << "scripts/install-deps installs the Debian Maven repository";
+  server.serveDirectory(kDebianRepository, true);
+  maven::Dependency root{"org.apache.maven", "maven-core", "3.8.7", "", "", {}};
+  maven::testing::FolderSource folder;
+  std::vector<fs::path> expected;
+  for (const auto& ref : maven::resolve({root}, {"file:" + kDebianRepository}, folder)) {
+    if (ref.optional && !fs::exists(kDebianRepository + "/" + ref.path)) continue;
+    expected.push_back(localFile(settings.location, server.url() + "/" + ref.path));
+  }
+  ASSERT_GT(expected.size(), 20u);
+
+  FileCache cold = cache();
+  std::vector<fs::path> classPath = fetchClassPath(cold, {remoteRepository()}, {root});
+  EXPECT_EQ(classPath, expected);
+  for (const auto& file : classPath) {
+    std::string relative = file.lexically_relative(localFile(settings.location, server.url() + "/x").parent_path());
+    EXPECT_EQ(read(file), read(kDebianRepository + "/" + relative)) << file;
+  }
+
+  int hits = server.totalHits();
+  settings.policies = {{CachePolicy::LocalOnly}};
+  FileCache warm = cache();
+  EXPECT_EQ(fetchClassPath(warm, {remoteRepository()}, {root}), expected);
+  EXPECT_EQ(server.totalHits(), hits);
+}
+
+// A warm cache resolves without asking an earlier repository that lacks the
+// modules: here one whose connections break.
+TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
+  module("app", dependency("lib") + dependency("nojar"));
+  module("lib");
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  zelk::test::TestHttpServer empty;
+  std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
+  ASSERT_EQ(cold.size(), 2u);
+  zelk::test::ClosingServer broken;
+  int hits = server.totalHits();
+  EXPECT_EQ(fetch({MavenRepository{broken.url(), std::nullopt}, remoteRepository()}, "app"), cold);
+  EXPECT_EQ(server.totalHits(), hits);
+  EXPECT_EQ(broken.accepted(), 0);
+}
+
+TEST_F(FetchTest, FileRepositoriesAreReadInPlace) {
+  module("app", dependency("lib"));
+  module("lib");
+  tmp.file("ivy/org.fix/lib/1.0/ivy.xml", "<ivy-module><info organisation=\"org.fix\" module=\"lib\" revision=\"1.0\"/></ivy-module>");
+  tmp.file("ivy/org.fix/lib/1.0/lib.jar", "jar of lib");
+  IvyRepository ivy;
+  ivy.pattern = "file:" + (tmp / "ivy").string() + "/[organisation]/[module]/[revision]/[artifact].[ext]";
+  auto classPath = fetch({ivy, MavenRepository{"file:" + (tmp / "repo").string(), std::nullopt}}, "app");
+  EXPECT_EQ(classPath, (std::vector<fs::path>{tmp / "repo/org/fix/app/1.0/app-1.0.jar",
+                                              tmp / "ivy/org.fix/lib/1.0/lib.jar"}));
+  EXPECT_FALSE(fs::exists(settings.location));
+}
+
+TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
+  module("app", dependency("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  auto classPath = fetch({remoteRepository()}, "app");
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+  // Its absence is remembered: not asked for again.
+  EXPECT_EQ(fetch({remoteRepository()}, "app"), classPath);
+  EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+}
+
+TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
+  module("app", dependency("lib"));
+  module("lib");
+  std::string jar = "/org/fix/lib/1.0/lib-1.0.jar";
+  server.route(jar, [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const FetchArtifactsError& e) {
+    std::string url = server.url() + jar;
+    EXPECT_EQ(*e.message(), "Error fetching artifacts:\n" + url + ": download error: HTTP status 500 while downloading " + url);
+  }
+}
+
+TEST_F(FetchTest, AMissingModuleNamesTheUrlsTried) {
+  module("app", dependency("absent"));
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(e.toString(), HasSubstr("org.fix:absent:1.0"));
+    EXPECT_THAT(e.toString(), HasSubstr(server.url() + "/org/fix/absent/1.0/absent-1.0.pom"));
+  }
+}
+
+TEST_F(FetchTest, AModulePublishedAfterAFailedRunIsFoundByTheNext) {
+  // A missing POM is not remembered: only the files of a module whose POM
+  // was found are.
+  module("app", dependency("late"));
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
+  module("late");
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
+}  // namespace
+}  // namespace resolver
