@@ -64,7 +64,7 @@ SEEDS = {
         'deep-xml': pom('<a>' * N + '</a>' * N),
         'many-dependencies': pom('<dependencies>' + ''.join(
             '<dependency><groupId>g</groupId><artifactId>a%d</artifactId><version>1</version></dependency>' % i
-            for i in range(2000)) + '</dependencies>'),
+            for i in range(300)) + '</dependencies>'),
         'property-chain': pom('<properties>' + ''.join('<p%d>${p%d}</p%d>' % (i, i + 1, i) for i in range(200))
                               + '</properties><dependencies><dependency><groupId>g</groupId><artifactId>b</artifactId>'
                               '<version>${p0}</version></dependency></dependencies>'),

@@ -14,7 +14,9 @@
 //
 // runs the pairs named (all three when none is), `rounds` times each
 // (default 200; the relay rounds / 20). ZELK_BENCH_LAUNCHER names another
-// launcher executable to measure (an older build, say) in place of build/zelk.
+// launcher executable to measure (an older build, say) in place of build/zelk;
+// ZELK_BENCH_KEEP=1 leaves the workspaces behind (the daemon stopped) for
+// callgrind, perf stat and strace runs of single commands.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -275,6 +277,10 @@ int main(int argc, char** argv) {
     ws.stopDaemon();
   }
   if (wanted("no-daemon")) noDaemon(rounds);
-  fs::remove_all(base);
+  const char* keep = std::getenv("ZELK_BENCH_KEEP");
+  if (keep && std::string(keep) == "1")
+    std::printf("workspaces left in %s\n", base.c_str());
+  else
+    fs::remove_all(base);
   return 0;
 }

@@ -5,8 +5,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
 
 #include "resolver/CachePath.hpp"
+#include "resolver/Checksum.hpp"
 #include "resolver/fetch/Fetch.hpp"
 
 namespace {
@@ -16,31 +20,75 @@ namespace fs = std::filesystem;
 const std::string kRepository = "/usr/share/maven-repo";
 const std::string kRemote = "http://127.0.0.1:1";  // never contacted: the cache holds everything
 
-struct WarmCache {
+// An offline cache in a fresh folder, removed afterwards.
+struct BenchCache {
   fs::path root;
   resolver::CacheSettings settings;
 
-  WarmCache() {
+  BenchCache() {
     std::string pattern = (fs::temp_directory_path() / "zelk-bench-XXXXXX").string();
     root = mkdtemp(pattern.data());
     settings.location = root / "cache";
     settings.policies = {{resolver::CachePolicy::LocalOnly}};
+  }
+  ~BenchCache() { fs::remove_all(root); }
+};
+
+struct WarmCache : BenchCache {
+  WarmCache() {
     // The cache's folder of that repository is the Debian repository itself.
     fs::path mirror = resolver::localFile(settings.location, kRemote + "/x").parent_path();
     fs::create_directories(mirror.parent_path());
     fs::create_directory_symlink(kRepository, mirror);
   }
-  ~WarmCache() { fs::remove_all(root); }
 };
 
 const resolver::maven::Dependency kRoot{"org.apache.maven", "maven-core", "3.8.7", "", "", {}};
 
-void WarmClassPath(benchmark::State& state) {
+// Reads the Debian repository in place and notes every file asked for.
+class RecordingFolder : public resolver::maven::Source {
+ public:
+  std::optional<std::string> fetchText(const std::string&, const std::string& path, bool) override {
+    std::ifstream in(kRepository + "/" + path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    paths.insert(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::mutex mutex_;
+  std::set<std::string> paths;
+};
+
+// A cache as downloads leave it: a copy of every file of the graph, each
+// with its "NAME.sha1" beside it, and one warm run already made.
+struct WarmCacheWithChecksums : BenchCache {
+  WarmCacheWithChecksums() {
+    RecordingFolder folder;
+    std::set<std::string> files;
+    for (const auto& ref : resolver::maven::resolve({kRoot}, {"file:" + kRepository}, folder))
+      if (fs::exists(kRepository + "/" + ref.path)) files.insert(ref.path);
+    files.insert(folder.paths.begin(), folder.paths.end());
+    for (const std::string& path : files) {
+      fs::path cached = resolver::localFile(settings.location, kRemote + "/" + path);
+      fs::create_directories(cached.parent_path());
+      fs::copy_file(kRepository + "/" + path, cached);
+      std::ofstream(cached.string() + ".sha1") << resolver::Sha1::ofFile(cached);
+    }
+    resolver::FileCache cache(settings, nullptr);
+    resolver::fetchClassPath(cache, {resolver::MavenRepository{kRemote, std::nullopt}}, {kRoot});
+  }
+};
+
+// The class path from `Warm`'s cache, offline, once per iteration.
+template <class Warm>
+void warmClassPath(benchmark::State& state) {
   if (!fs::exists(kRepository + "/org/apache/maven/maven-core/3.8.7")) {
     state.SkipWithError("no Debian Maven repository");
     return;
   }
-  WarmCache warm;
+  Warm warm;
   size_t files = 0;
   for (auto _ : state) {
     resolver::FileCache cache(warm.settings, nullptr);
@@ -50,7 +98,12 @@ void WarmClassPath(benchmark::State& state) {
   }
   state.counters["files"] = static_cast<double>(files);
 }
+
+void WarmClassPath(benchmark::State& state) { warmClassPath<WarmCache>(state); }
 BENCHMARK(WarmClassPath)->Unit(benchmark::kMillisecond);
+
+void WarmClassPathWithChecksums(benchmark::State& state) { warmClassPath<WarmCacheWithChecksums>(state); }
+BENCHMARK(WarmClassPathWithChecksums)->Unit(benchmark::kMillisecond);
 
 void MavenOfflineClassPath(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "zelk-mvn-XXXXXX").string();

@@ -18,6 +18,25 @@ namespace {
 }
 }  // namespace
 
+Descriptor openForReading(const std::filesystem::path& file) {
+  return Descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+std::string readToEnd(int fd) {
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return bytes;
+    } else if (errno != EINTR) {
+      throw zelk::lang::IOException(std::string(std::strerror(errno)));
+    }
+  }
+}
+
 void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fail(file, errno);

@@ -30,6 +30,13 @@ class AppendFile {
   std::filesystem::path file_;
 };
 
+// Opens `file` for reading, close-on-exec; an invalid descriptor, with errno
+// telling why, when it cannot.
+Descriptor openForReading(const std::filesystem::path& file);
+// Every byte from `fd` to its end, read with plain calls (no buffered stream,
+// no size query first). Throws zelk::lang::IOException with the system's text.
+std::string readToEnd(int fd);
+
 // The absolute path of the running executable.
 std::filesystem::path executablePath();
 

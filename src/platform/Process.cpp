@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -244,13 +246,77 @@ std::optional<std::vector<std::string>> statFields(int pid) {
 
 }  // namespace
 
-bool isProcessAlive(int pid) {
-  if (pid <= 0) return false;
-  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  auto fields = statFields(pid);
-  if (!fields) return ::kill(pid, 0) == 0 || errno == EPERM;
-  return !fields->empty() && (*fields)[0] != "Z" && (*fields)[0] != "X";
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+std::int64_t nanosOf(clockid_t clock) {
+  timespec time{};
+  ::clock_gettime(clock, &time);
+  return time.tv_sec * kNanosPerSecond + time.tv_nsec;
 }
+
+std::int64_t wholeSeconds(std::int64_t nanos) {
+  return nanos / kNanosPerSecond - (nanos % kNanosPerSecond < 0 ? 1 : 0);
+}
+
+// The "btime" line of /proc/stat, which is costly to produce.
+std::int64_t bootSecondsOfProcStat() {
+  std::ifstream stat("/proc/stat");
+  std::int64_t seconds = -1;
+  for (std::string key; stat >> key;) {
+    if (key == "btime") {
+      stat >> seconds;
+      break;
+    }
+    stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return seconds;
+}
+
+// The boot time in whole seconds, as /proc/stat gives it: the real-time
+// clock less the time since boot. The two clocks run alike, so the
+// difference is the same at any moment; read between two readings of the
+// real-time clock it is known within their distance, and when both ends fall
+// in the same second, that second is the answer without /proc/stat. It does
+// not change while the system runs, so it is found once.
+std::int64_t bootSeconds() {
+  static const std::int64_t seconds = [] {
+    std::int64_t before = nanosOf(CLOCK_REALTIME);
+    std::int64_t sinceBoot = nanosOf(CLOCK_BOOTTIME);
+    std::int64_t after = nanosOf(CLOCK_REALTIME);
+    std::int64_t low = wholeSeconds(before - sinceBoot), high = wholeSeconds(after - sinceBoot);
+    return low == high ? low : bootSecondsOfProcStat();
+  }();
+  return seconds;
+}
+
+// Field 22 of the stat line is the start tick; the fields here begin at field 3.
+std::optional<std::int64_t> startMillisOf(const std::vector<std::string>& fields) {
+  if (fields.size() < 20) return std::nullopt;
+  long ticks = ::sysconf(_SC_CLK_TCK);
+  std::int64_t boot = bootSeconds();
+  if (boot < 0 || ticks <= 0) return std::nullopt;
+  try {
+    std::int64_t startTicks = std::stoll(fields[19]);
+    return boot * 1000 + startTicks * 1000 / ticks;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ProcessStatus processStatus(int pid) {
+  if (pid <= 0) return {};
+  if (::kill(pid, 0) != 0 && errno != EPERM) return {};
+  auto fields = statFields(pid);
+  if (!fields) return {::kill(pid, 0) == 0 || errno == EPERM, std::nullopt};
+  bool alive = !fields->empty() && (*fields)[0] != "Z" && (*fields)[0] != "X";
+  return {alive, alive ? startMillisOf(*fields) : std::nullopt};
+}
+
+bool isProcessAlive(int pid) { return processStatus(pid).alive; }
 
 bool sendSignal(int pid, Signal signal) {
   if (pid <= 0) return false;
@@ -273,30 +339,7 @@ std::vector<int> childProcesses(int pid) {
 
 std::optional<std::int64_t> processStartMillis(int pid) {
   auto fields = statFields(pid);
-  // Field 22 of the stat line is the start tick; the list here begins at field 3.
-  if (!fields || fields->size() < 20) return std::nullopt;
-  // The boot time does not change while the system runs; /proc/stat is
-  // costly to produce, so it is read once.
-  static const std::int64_t bootSeconds = [] {
-    std::ifstream stat("/proc/stat");
-    std::int64_t seconds = -1;
-    for (std::string key; stat >> key;) {
-      if (key == "btime") {
-        stat >> seconds;
-        break;
-      }
-      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return seconds;
-  }();
-  long ticks = ::sysconf(_SC_CLK_TCK);
-  if (bootSeconds < 0 || ticks <= 0) return std::nullopt;
-  try {
-    std::int64_t startTicks = std::stoll((*fields)[19]);
-    return bootSeconds * 1000 + startTicks * 1000 / ticks;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return fields ? startMillisOf(*fields) : std::nullopt;
 }
 
 }  // namespace platform

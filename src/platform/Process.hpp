@@ -102,6 +102,13 @@ std::vector<int> childProcesses(int pid);   // the direct children, as /proc sho
 // The start time in epoch milliseconds (boot time plus the start tick),
 // none when the system does not report it.
 std::optional<std::int64_t> processStartMillis(int pid);
+// Both of the above from one look at the process: not alive, or alive with
+// its start time when the system reports it.
+struct ProcessStatus {
+  bool alive = false;
+  std::optional<std::int64_t> startMillis;
+};
+ProcessStatus processStatus(int pid);
 
 // While alive, keeps a child registered to be stopped (SIGTERM, then SIGKILL
 // after 100 ms) should the launcher exit or be ended by SIGINT, SIGTERM or

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/lang/NeverDestroyed.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -35,7 +37,8 @@ struct Snapshot {
   std::vector<std::string> entries;
   std::shared_ptr<const Environment> env;
 };
-constinit Snapshot snapshot;
+constinit zelk::lang::NeverDestroyed<Snapshot> keptSnapshot;
+constinit Snapshot& snapshot = keptSnapshot.value;
 
 bool unchanged(const std::vector<std::string>& entries) {
   size_t i = 0;
@@ -74,6 +77,9 @@ std::string currentDirectory() {
     buf.resize(buf.size() * 2);
   }
   const char* pwd = std::getenv("PWD");
+  // The same text names the same folder, and the working directory's text is
+  // clean: the common case needs no look at the file system.
+  if (pwd && std::strcmp(pwd, buf.data()) == 0) return buf.data();
   if (pwd && pwd[0] == '/' && sameFile(pwd, buf.data())) {
     std::string p(pwd);
     bool clean = p.find("/./") == std::string::npos && p.find("/../") == std::string::npos &&

@@ -1,5 +1,7 @@
 #include "resolver/CachePath.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "base/lang/Throwable.hpp"
@@ -39,6 +41,15 @@ bool hasRedundantSegment(std::string_view path) {
   return false;
 }
 
+bool isCachedScheme(std::string_view scheme) {
+  auto equalsIgnoringCase = [&](std::string_view known) {
+    return scheme.size() == known.size() && std::equal(scheme.begin(), scheme.end(), known.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  };
+  return equalsIgnoringCase("http") || equalsIgnoringCase("https");
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> fileUrlPath(const std::string& url) {
@@ -58,6 +69,10 @@ std::filesystem::path localFile(const std::filesystem::path& cache, const std::s
   size_t colon = url.find(':');
   if (colon == std::string::npos) throw zelk::lang::IllegalArgumentException("No protocol found in URL " + url);
   std::string_view protocol = std::string_view(url).substr(0, colon);
+  // Only what the cache downloads has a place in it; any other text before
+  // the colon ("", "/etc") could name a folder outside the cache.
+  if (!isCachedScheme(protocol))
+    throw zelk::lang::IllegalArgumentException("URL " + url + " has no protocol the cache knows (http, https, file)");
   std::string_view remaining = std::string_view(url).substr(colon + 1);
   if (remaining.rfind("///", 0) == 0)
     remaining.remove_prefix(3);
@@ -84,6 +99,13 @@ void removeAuxiliaryFiles(const std::filesystem::path& file) {
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ignored))
     if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove(entry.path(), ignored);
+}
+
+void removeCachedFile(const std::filesystem::path& file) {
+  removeAuxiliaryFiles(file);
+  std::error_code ignored;
+  std::filesystem::remove(hiddenSibling(file, ".checked"), ignored);
+  std::filesystem::remove(file, ignored);
 }
 
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix) {

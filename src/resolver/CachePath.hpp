@@ -9,8 +9,8 @@ namespace resolver {
 // Where a URL's file lives in the cache: `<cache>/<protocol>/[user@]<rest>`
 // with characters outside a safe set %-encoded, the layout the JVM resolver
 // shares. A "file:" URL names its own file, which is used in place. Fails with
-// IllegalArgumentException for a URL without an absolute path or with "." or
-// ".." segments.
+// IllegalArgumentException for a URL whose protocol is not http, https or
+// file, without an absolute path, or with "." or ".." segments.
 std::filesystem::path localFile(const std::filesystem::path& cache, const std::string& url,
                                 const std::optional<std::string>& user = std::nullopt);
 
@@ -23,6 +23,10 @@ std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std
 // Deletes every side file "." + name + "__*" of `file`; what cannot be
 // deleted is left.
 void removeAuxiliaryFiles(const std::filesystem::path& file);
+
+// Deletes a cached file with its side files ("." + name + "__*" and
+// ".NAME.checked"), so that the next fetch starts afresh.
+void removeCachedFile(const std::filesystem::path& file);
 
 // The hidden sibling "." + name + suffix (".foo.jar.part", ".foo.jar.checked").
 std::filesystem::path hiddenSibling(const std::filesystem::path& file, const std::string& suffix);

@@ -88,6 +88,17 @@ std::optional<std::string> parseChecksum(const std::string& content) {
   return std::nullopt;
 }
 
+std::string hexOf(std::string_view bytes) {
+  return toHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::optional<std::string> bytesOfHex(const std::string& hex) {
+  if (hex.size() % 2 != 0 || !isHex(hex)) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 bool sameDigest(const std::string& a, const std::string& b) {
   auto strip = [](const std::string& s) {
     std::string l = lower(s);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace resolver {
 
@@ -30,6 +31,11 @@ class Sha1 {
 // or the first hex token of 32, 40, 64 or 128 digits ("<sum>  <file name>"
 // included). None when the text holds no digest.
 std::optional<std::string> parseChecksum(const std::string& content);
+
+// Lower-case hex of raw bytes, and the raw bytes of a hex text (none when
+// it is not an even number of hex digits).
+std::string hexOf(std::string_view bytes);
+std::optional<std::string> bytesOfHex(const std::string& hex);
 
 // Whether two hex digests name the same number (case and leading zeros ignored).
 bool sameDigest(const std::string& a, const std::string& b);

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
-#include "base/toolbox/Files.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/CacheLock.hpp"
 #include "resolver/CachePath.hpp"
+#include "resolver/CachedChecksum.hpp"
 #include "resolver/Checksum.hpp"
 #include "resolver/PartFile.hpp"
 #include "resolver/RemoteRequest.hpp"
@@ -102,13 +102,14 @@ FileResult FileCache::file(const Artifact& artifact) {
   }
   std::optional<ArtifactError> last;
   try {
-    if (artifact.rememberAbsence && !artifact.changing && isFile(hiddenSibling(localPath(artifact), ".error")))
-      return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
     for (const PolicyEntry& entry : settings_.policies) {
       FileResult result = withPolicy(entry, artifact);
       if (std::holds_alternative<fs::path>(result)) return result;
       last = std::get<ArtifactError>(result);
     }
+  } catch (const zelk::lang::IllegalArgumentException& e) {
+    // A URL that has no place in the cache.
+    return ArtifactError{Kind::Download, e.message().value_or(artifact.url)};
   } catch (const std::exception& e) {
     return ArtifactError{Kind::Download, "download error: " + std::string(e.what()) + " while downloading " + artifact.url};
   }
@@ -128,6 +129,28 @@ bool FileCache::checkNeeded(const fs::path& local) const {
   return settings_.ttl && !fresh(hiddenSibling(local, ".checked"));
 }
 
+// A missing file is remembered for good when its module's metadata was
+// found, a changing one for its time to live.
+std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifact, const fs::path& local) const {
+  fs::path marker = hiddenSibling(local, ".error");
+  if (artifact.changing ? !fresh(marker) : !(artifact.rememberAbsence && isFile(marker))) return std::nullopt;
+  ArtifactError remembered{Kind::NotFound, "not found: " + artifact.url + " (found missing earlier, as " +
+                                               marker.string() + " records; COURSIER_MODE=update checks again)"};
+  remembered.remembered = true;
+  return remembered;
+}
+
+// Whether the file is cached and intact. A cached file damaged since its
+// download counts as missing: it is removed, and fetched again where the
+// policy downloads.
+bool FileCache::cachedIntact(const Artifact& artifact, const fs::path& local) const {
+  std::optional<platform::ModifiedTime> modified = platform::regularFileModified(local.native());
+  if (!modified) return false;
+  if (matchesRecordedSha1(local, *modified, artifact.withChecksum)) return true;
+  removeCachedFile(local);
+  return false;
+}
+
 FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artifact) {
   if (entry.rejectChanging && artifact.changing)
     return ArtifactError{Kind::ChangingRejected, "changing artifact found: " + artifact.url};
@@ -138,7 +161,11 @@ FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artif
       policy = CachePolicy::LocalOnly;
   }
   fs::path local = localPath(artifact);
-  bool present = isFile(local);
+  bool present = cachedIntact(artifact, local);
+  bool checksAgain =
+      policy == CachePolicy::Update || policy == CachePolicy::UpdateChanging || policy == CachePolicy::ForceDownload;
+  if (!present && !checksAgain)
+    if (auto remembered = rememberedAbsence(artifact, local)) return *remembered;
   switch (policy) {
     case CachePolicy::LocalOnly:
       if (present) return local;
@@ -191,22 +218,23 @@ struct FileCache::Download {
   const fs::path& local;
   std::optional<Authentication> authentication;
 
-  fs::path checksumFile() const { return local.parent_path() / (local.filename().string() + ".sha1"); }
+  fs::path checksumFile() const { return checksumFileOf(local); }
 
   void discard() const {
     PartFile(local).remove();
-    removeQuietly(local);
-    removeQuietly(checksumFile());
-    removeQuietly(hiddenSibling(checksumFile(), ".checked"));
-    removeAuxiliaryFiles(checksumFile());
-    removeAuxiliaryFiles(local);
+    removeCachedFile(local);
+    removeCachedFile(checksumFile());
   }
 
   // The expected SHA-1: the server's header, else the repository's URL.sha1.
   // None when the repository offers neither.
   std::optional<std::pair<std::string, std::string>> expectedSha1(const HttpResponse& response) {
     if (auto header = response.header("x-checksum-sha1")) {
-      if (auto digest = parseChecksum(*header)) return std::pair(*digest, std::string("X-Checksum-SHA1 header"));
+      if (auto digest = parseChecksum(*header)) {
+        // A checksum file of an earlier download would now be the wrong record.
+        removeCachedFile(checksumFile());
+        return std::pair(*digest, std::string("X-Checksum-SHA1 header"));
+      }
     }
     if (!artifact.withChecksum) return std::nullopt;
     Artifact sum{artifact.url + ".sha1", artifact.changing, artifact.authentication, false};
@@ -215,8 +243,7 @@ struct FileCache::Download {
     FileResult sumFile = cache.file(sum);
     if (!std::holds_alternative<fs::path>(sumFile)) return std::nullopt;
     const fs::path& path = std::get<fs::path>(sumFile);
-    auto digest = parseChecksum(zelk::toolbox::readWholeFile(path).value_or(""));
-    return std::pair(digest.value_or("(none)"), path.string());
+    return std::pair(readChecksumFile(path).value_or("(none)"), path.string());
   }
 
   // A disk that refuses the file is not worth another attempt.
@@ -233,8 +260,35 @@ struct FileCache::Download {
     removeAuxiliaryFiles(local);
     PartFile body(local);
     std::optional<PartFile::Unfinished> resumed = artifact.changing ? std::nullopt : body.unfinished();
+    bool restart = false;
+    RemoteOutcome outcome = transfer(body, resumed, restart);
+    bool closed = body.close();
+    if (!closed || body.failure()) {
+      body.remove();
+      return {cannotWrite(body.failure().value_or("write failed")), {}};
+    }
+    if (restart) {
+      body.remove();
+      outcome.retryable = true;
+      return {ArtifactError{Kind::Download, "download error: " + artifact.url +
+                                                " was sent from another byte than the " +
+                                                std::to_string(resumed->size) + " asked for"},
+              outcome};
+    }
+    if (!outcome.response) {
+      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
+      if (outcome.error->kind != Kind::Download) body.remove();
+      return {*outcome.error, outcome};
+    }
+    return verified(body, std::move(outcome));
+  }
+
+  // The request, its body into `body`: appended to what `resumed` holds when
+  // the server sends the rest, else from the start; `restart` when it sent a
+  // part that does not follow on.
+  RemoteOutcome transfer(PartFile& body, const std::optional<PartFile::Unfinished>& resumed, bool& restart) {
     int64_t offset = resumed ? resumed->size : 0;  // where this transfer's bytes go
-    bool started = false, restart = false;
+    bool started = false;
     auto start = [&](const HttpResponse& r) {
       started = true;
       bool append = resumed && r.status == 206 && continuesAt(r.header("content-range"), resumed->size, resumed->total);
@@ -252,33 +306,23 @@ struct FileCache::Download {
         [&](int64_t received, int64_t total) { logger.progress(url, offset + received, total ? offset + total : 0); },
         resumed ? std::optional<int64_t>(resumed->size) : std::nullopt, start);
     if (outcome.response && !started) start(*outcome.response);  // an empty body
-    bool closed = body.close();
-    if (!closed || body.failure()) {
-      body.remove();
-      return {cannotWrite(body.failure().value_or("write failed")), {}};
-    }
-    if (restart) {
-      body.remove();
-      outcome.retryable = true;
-      return {ArtifactError{Kind::Download, "download error: " + url + " was sent from another byte than the " +
-                                                std::to_string(resumed->size) + " asked for"},
-              outcome};
-    }
-    if (!outcome.response) {
-      // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
-      if (outcome.error->kind != Kind::Download) body.remove();
-      return {*outcome.error, outcome};
-    }
+    return outcome;
+  }
+
+  // A whole body, kept as the file when its length, checksum and content
+  // pass.
+  std::pair<FileResult, RemoteOutcome> verified(PartFile& body, RemoteOutcome outcome) {
     const HttpResponse& response = *outcome.response;
     if (response.contentLength && *response.contentLength != body.written()) {
       body.remove();
       outcome.retryable = true;
       return {ArtifactError{Kind::Download, "download error: got " + std::to_string(body.written()) + " of " +
-                                                std::to_string(*response.contentLength) + " bytes of " + url},
+                                                std::to_string(*response.contentLength) + " bytes of " + artifact.url},
               outcome};
     }
     std::string got = body.sha1();
-    if (auto expected = expectedSha1(response); expected && !sameDigest(expected->first, got)) {
+    auto expected = expectedSha1(response);
+    if (expected && !sameDigest(expected->first, got)) {
       discard();
       outcome.retryable = true;
       return {ArtifactError{Kind::WrongChecksum, "wrong checksum: " + local.string() + " (expected SHA-1 " +
@@ -286,12 +330,25 @@ struct FileCache::Download {
                                                      ")"},
               outcome};
     }
+    if (artifact.refuse) {
+      if (std::optional<std::string> reason = artifact.refuse(body.path())) {
+        body.remove();
+        return {ArtifactError{Kind::Refused, *reason + " (downloaded, not kept as " + local.string() + ")"}, outcome};
+      }
+    }
+    keep(body, response, expected ? &got : nullptr);
+    return {local, outcome};
+  }
+
+  // Puts the body in its place with what a later run checks it by; `sha1`,
+  // when the download was checked against one.
+  void keep(PartFile& body, const HttpResponse& response, const std::string* sha1) {
     if (auto header = response.header("x-checksum-sha1")) std::ofstream(auxiliaryFile(local, "sha1")) << *header;
     body.finish(local);
     if (response.lastModified) setModified(local, *response.lastModified);
+    if (sha1) memoiseSha1(local, *sha1);  // what a cache hit checks the file against
     touch(hiddenSibling(local, ".checked"));
     removeQuietly(hiddenSibling(local, ".error"));
-    return {local, outcome};
   }
 
   FileResult run() {
@@ -311,10 +368,6 @@ struct FileCache::Download {
 };
 
 FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, bool force) {
-  fs::path errorMarker = hiddenSibling(local, ".error");
-  if (artifact.changing && !force && fresh(errorMarker))
-    return ArtifactError{Kind::NotFound, "not found: " + artifact.url};
-
   fs::create_directories(local.parent_path());
   platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
   // Another thread or process may have fetched it while we waited.
@@ -339,7 +392,7 @@ FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, boo
   else
     logger_->downloaded(artifact.url, success);
   if (!success && std::get<ArtifactError>(result).notFound() && (artifact.changing || artifact.rememberAbsence))
-    touch(errorMarker);
+    touch(hiddenSibling(local, ".error"));
   lock.releaseAndDelete();
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,16 +25,20 @@ struct Artifact {
   bool rememberAbsence = false;
   std::string repository{};  // the root URL of the repository it comes from, when known
   bool isChecksum = false;   // the checksum file of another: its absence is no failure
+  // Why a download is not what it should be (an HTML page served as a POM,
+  // say), or none when it is: a refused download is never put in place.
+  std::function<std::optional<std::string>(const std::filesystem::path& downloaded)> refuse = nullptr;
 };
 
 // Why a file could not be had. Only a missing file (NotFound) is an ordinary
 // outcome for a repository; the rest are failures.
 struct ArtifactError {
-  enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected };
+  enum class Kind { NotFound, Forbidden, Unauthorized, WrongChecksum, Download, ChangingRejected, Refused };
   Kind kind;
   std::string message;  // names the URL
   // Only the cache was looked at: the repository may have the file after all.
   bool cacheOnly = false;
+  bool remembered = false;  // a NotFound from an earlier run's answer, its message says so
   bool notFound() const { return kind == Kind::NotFound; }
 };
 
@@ -71,6 +76,8 @@ class FileCache {
   FileResult fetch(const Artifact& artifact, const std::filesystem::path& local, bool force);
   FileResult checkForUpdate(const Artifact& artifact, const std::filesystem::path& local);
   bool checkNeeded(const std::filesystem::path& local) const;
+  bool cachedIntact(const Artifact& artifact, const std::filesystem::path& local) const;
+  std::optional<ArtifactError> rememberedAbsence(const Artifact& artifact, const std::filesystem::path& local) const;
   // Whether the marker file exists and is younger than the time to live.
   bool fresh(const std::filesystem::path& marker) const;
 

@@ -40,6 +40,21 @@ RemoteOutcome fromStatus(const HttpResponse& response, const std::string& url) {
   return outcome;
 }
 
+// Why the `redirects`-th redirection, from `current` to `target`, is not
+// followed; none when it is.
+std::optional<ArtifactError> refusedRedirection(const CacheSettings& settings, const std::string& url,
+                                                const std::string& current, const std::string& target, int redirects) {
+  auto from = splitUrl(current), to = splitUrl(target);
+  bool web = to && (to->scheme == "http" || to->scheme == "https");
+  if (!web || (from && from->scheme == "https" && to->scheme == "http"))
+    return error(ArtifactError::Kind::Download,
+                 "download error: refused redirection from " + current + " to " + target);
+  if (redirects > settings.maxRedirects)
+    return error(ArtifactError::Kind::Download, "Too many redirections for " + url + " (more than " +
+                                                    std::to_string(settings.maxRedirects) + " redirections)");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value) {
@@ -83,18 +98,9 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
     long status = response.status;
     if (status >= 300 && status < 400 && status != 305 && response.location) {
       const std::string& target = *response.location;
-      auto from = splitUrl(current), to = splitUrl(target);
-      if (!to || (to->scheme != "http" && to->scheme != "https") || (from && from->scheme == "https" && to->scheme == "http")) {
+      if (std::optional<ArtifactError> refused = refusedRedirection(settings, url, current, target, ++redirects)) {
         RemoteOutcome outcome;
-        outcome.error = error(ArtifactError::Kind::Download,
-                              "download error: refused redirection from " + current + " to " + target);
-        return outcome;
-      }
-      if (++redirects > settings.maxRedirects) {
-        RemoteOutcome outcome;
-        outcome.error = error(ArtifactError::Kind::Download, "Too many redirections for " + url + " (more than " +
-                                                                 std::to_string(settings.maxRedirects) +
-                                                                 " redirections)");
+        outcome.error = std::move(refused);
         return outcome;
       }
       if (!(credentials && credentials->passOnRedirect)) {

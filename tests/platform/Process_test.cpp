@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,28 @@ TEST(Process, ListsChildrenAndFactsOfProcesses) {
   EXPECT_GT(*start, now - 24LL * 3600 * 1000);
   EXPECT_FALSE(processStartMillis(-5));
   EXPECT_FALSE(sendSignal(-1, Signal::Terminate));
+}
+
+// The start time is the system's boot time ("btime" of /proc/stat) plus the
+// start tick, to the millisecond, as every other reader of it computes it.
+TEST(Process, StartTimesAreTheSystemsToTheMillisecond) {
+  std::ifstream stat("/proc/stat");
+  long long bootSeconds = -1;
+  for (std::string key; stat >> key;)
+    if (key == "btime") stat >> bootSeconds;
+  std::ifstream self("/proc/self/stat");
+  std::string line((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {}
+  long long expected = bootSeconds * 1000 + std::stoll(field) * 1000 / ::sysconf(_SC_CLK_TCK);
+  EXPECT_EQ(processStartMillis(currentPid()), expected);
+
+  ProcessStatus status = processStatus(currentPid());
+  EXPECT_TRUE(status.alive);
+  EXPECT_EQ(status.startMillis, expected);
+  EXPECT_FALSE(processStatus(-5).alive);
+  EXPECT_FALSE(processStatus(-5).startMillis);
 }
 
 TEST(Process, StopOnExitStopsARegisteredChildWhenTheLauncherExits) {

@@ -36,6 +36,17 @@ TEST(CachePath, RefusesUrlsThatWouldLeaveTheCache) {
   EXPECT_THROW(localFile("/cache", "https://h/a/../../etc/passwd"), zelk::lang::IllegalArgumentException);
   EXPECT_THROW(localFile("/cache", "https:relative"), zelk::lang::IllegalArgumentException);
   EXPECT_THROW(localFile("/cache", "nocolon"), zelk::lang::IllegalArgumentException);
+  // Only the protocols the cache downloads map into it; the text before the
+  // colon would otherwise be a path of its own.
+  for (const char* url : {":/home/u/.bashrc", "/etc:/passwd", "ftp://h/x.jar", "jar:file:/x.jar!/a", "../v1:/x"}) {
+    try {
+      localFile("/cache", url);
+      ADD_FAILURE() << url << " was mapped";
+    } catch (const zelk::lang::IllegalArgumentException& e) {
+      EXPECT_EQ(*e.message(), std::string("URL ") + url + " has no protocol the cache knows (http, https, file)");
+    }
+  }
+  EXPECT_EQ(localFile("/cache", "HTTPS://h/x"), "/cache/HTTPS/h/x");
 }
 
 TEST(CachePath, SideFilesSitNextToTheFile) {

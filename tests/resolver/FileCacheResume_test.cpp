@@ -65,7 +65,8 @@ TEST_F(ResumeTest, ACutTransferIsKeptAndTheNextRunAsksForTheRest) {
   ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << error(r).message;
   EXPECT_EQ(read(path(r)), whole);
   EXPECT_THAT(ranges, ElementsAre("", "bytes=10000-"));
-  EXPECT_THAT(leftovers(path(r)), ElementsAre(".a.jar.checked", ".a.jar.sha1.checked", "a.jar", "a.jar.sha1"));
+  EXPECT_THAT(leftovers(path(r)), ElementsAre(".a.jar.checked", ".a.jar.sha1.checked", ".a.jar__sha1.computed", "a.jar",
+                                              "a.jar.sha1"));
 }
 
 TEST_F(ResumeTest, AResumedFileThatFailsItsChecksumIsDownloadedWhole) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "resolver/CachePath.hpp"
+#include "resolver/Checksum.hpp"
 #include "resolver/FileCacheFixture.hpp"
 
 namespace resolver {
@@ -11,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
+namespace fs = std::filesystem;
 
 TEST_F(FileCacheTest, DownloadsOnceIntoTheSharedLayoutAndVerifiesTheChecksum) {
   std::string url = publish("org/x/a/1.0/a-1.0.jar", "jar bytes");
@@ -19,9 +21,11 @@ TEST_F(FileCacheTest, DownloadsOnceIntoTheSharedLayoutAndVerifiesTheChecksum) {
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(first)) << error(first).message;
   EXPECT_EQ(path(first), localFile(settings.location, url));
   EXPECT_EQ(read(path(first)), "jar bytes");
-  // The checksum file is cached too; no lock, part or length file stays.
-  EXPECT_THAT(leftovers(path(first)), ElementsAre(".a-1.0.jar.checked", ".a-1.0.jar.sha1.checked", "a-1.0.jar",
-                                                  "a-1.0.jar.sha1"));
+  // The checksum file is cached too, and the file's digest memoised; no
+  // lock, part or length file stays.
+  EXPECT_THAT(leftovers(path(first)), ElementsAre(".a-1.0.jar.checked", ".a-1.0.jar.sha1.checked",
+                                                  ".a-1.0.jar__sha1.computed", "a-1.0.jar", "a-1.0.jar.sha1"));
+  EXPECT_EQ(hexOf(read(auxiliaryFile(path(first), "sha1.computed"))), zelk::test::sha1Hex("jar bytes"));
   EXPECT_EQ(server.hits("/org/x/a/1.0/a-1.0.jar"), 1);
   EXPECT_EQ(server.hits("/org/x/a/1.0/a-1.0.jar.sha1"), 1);
 
@@ -53,6 +57,43 @@ TEST_F(FileCacheTest, AChecksumMismatchIsRetriedAndNeverLeavesABadFile) {
   EXPECT_THAT(error(failed).message, HasSubstr("got " + zelk::test::sha1Hex("bytes")));
   EXPECT_EQ(server.hits("/g/b/1/b-1.jar"), settings.attempts);
   EXPECT_THAT(leftovers(localFile(settings.location, bad)), ElementsAre());
+}
+
+// A cache hit is checked against the checksum recorded beside the file, by
+// way of the file's memoised digest; a file or record changed since the memo
+// is compared afresh.
+TEST_F(FileCacheTest, ACachedFileDamagedOnDiskIsAMiss) {
+  std::string url = publish("d/a/1/a-1.jar", "intact");
+  auto c = cache();
+  fs::path cached = path(c.file(remote(url)));
+  fs::path memo = auxiliaryFile(cached, "sha1.computed");
+  auto later = [](const fs::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(1));
+  };
+  later(cached, "damaged");
+  EXPECT_EQ(read(path(c.file(remote(url)))), "intact");
+  EXPECT_EQ(server.hits("/d/a/1/a-1.jar"), 2);
+
+  // Offline, the damaged copy is dropped and reported missing.
+  later(cached, "damaged");
+  FileResult offline = c.withPolicies({{CachePolicy::LocalOnly}}).file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<ArtifactError>(offline));
+  EXPECT_THAT(error(offline).message, HasSubstr("not in the cache: " + url));
+  EXPECT_FALSE(fs::exists(cached));
+
+  // A checksum file changed since: the file no longer matches it, and both are fetched again.
+  EXPECT_EQ(read(path(c.file(remote(url)))), "intact");
+  later(cached.string() + ".sha1", zelk::test::sha1Hex("other"));
+  EXPECT_EQ(read(path(c.file(remote(url)))), "intact");
+  EXPECT_EQ(read(cached.string() + ".sha1"), zelk::test::sha1Hex("intact"));
+
+  // A file cached without a memo (by another resolver, say) gets one on its first hit.
+  fs::remove(memo);
+  int hits = server.totalHits();
+  EXPECT_EQ(path(c.file(remote(url))), cached);
+  EXPECT_EQ(hexOf(read(memo)), zelk::test::sha1Hex("intact"));
+  EXPECT_EQ(server.totalHits(), hits);
 }
 
 TEST_F(FileCacheTest, AHeaderChecksumIsUsedAndKept) {
@@ -235,12 +276,56 @@ TEST_F(FileCacheTest, AMissingChangingFileIsRememberedForItsTimeToLive) {
   EXPECT_TRUE(std::filesystem::exists(hiddenSibling(localFile(settings.location, url), ".error")));
 }
 
+// A file found missing stays missing (for good, or a changing one for its
+// time to live) until "update" or "force" asks the server again.
+TEST_F(FileCacheTest, ARememberedAbsenceSaysSoAndUpdateOrForceChecksAgain) {
+  struct Case {
+    std::string name;
+    bool changing;
+    CachePolicy policy;
+  } cases[] = {{"update", false, CachePolicy::Update},
+               {"force", false, CachePolicy::ForceDownload},
+               {"update-changing", true, CachePolicy::UpdateChanging},
+               {"update-of-changing", true, CachePolicy::Update}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string file = "/gone/" + k.name + "/a.jar", url = server.url() + file;
+    Artifact artifact = remote(url, k.changing);
+    artifact.rememberAbsence = true;
+    auto c = cache();
+    ASSERT_TRUE(error(c.file(artifact)).notFound());
+    publish(file.substr(1), "back");
+    fs::path marker = hiddenSibling(localFile(settings.location, url), ".error");
+    FileResult remembered = c.file(artifact);
+    ASSERT_TRUE(std::holds_alternative<ArtifactError>(remembered));
+    EXPECT_TRUE(error(remembered).notFound());
+    EXPECT_EQ(error(remembered).message, "not found: " + url + " (found missing earlier, as " + marker.string() +
+                                             " records; COURSIER_MODE=update checks again)");
+    EXPECT_EQ(server.hits(file), 1);
+
+    FileResult found = c.withPolicies({{k.policy}}).file(artifact);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(found)) << error(found).message;
+    EXPECT_EQ(read(path(found)), "back");
+    EXPECT_FALSE(fs::exists(marker));
+  }
+}
+
 TEST_F(FileCacheTest, FileUrlsAreReadInPlace) {
   auto local = tmp.file("local-repo/a.jar", "here");
   auto c = cache();
   EXPECT_EQ(path(c.file(remote("file:" + local.string()))), local);
   EXPECT_TRUE(error(c.file(remote("file:" + (tmp / "local-repo/none.jar").string()))).notFound());
   EXPECT_FALSE(std::filesystem::exists(settings.location));
+}
+
+TEST_F(FileCacheTest, AUrlWithAnotherProtocolNeverServesAFileOutsideTheCache) {
+  auto outside = tmp.file("home/u/.bashrc", "secrets");
+  auto c = cache();
+  for (const std::string& url : {":" + outside.string(), outside.parent_path().string() + ":/.bashrc"}) {
+    FileResult r = c.file(remote(url));
+    ASSERT_TRUE(std::holds_alternative<ArtifactError>(r)) << url << " served " << path(r);
+    EXPECT_EQ(error(r).message, "URL " + url + " has no protocol the cache knows (http, https, file)");
+  }
 }
 
 TEST_F(FileCacheTest, ParallelFetchesKeepTheirOrder) {

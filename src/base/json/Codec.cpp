@@ -132,7 +132,11 @@ std::vector<int8_t> Codec<std::vector<int8_t>>::read(const Value& in, ReadContex
 
 void Codec<std::map<std::string, std::string>>::write(const std::map<std::string, std::string>& v, Json& out) {
   out = Json::object();
-  for (const auto& [k, value] : v) out[k] = value;
+  // The keys are distinct already, so they are appended without the search
+  // for an equal key that indexing does, into room made once.
+  Json::object_t& members = out.get_ref<Json::object_t&>();
+  members.reserve(v.size());
+  for (const auto& [k, value] : v) members.Container::emplace_back(k, value);
 }
 
 std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::read(const Value& in,
@@ -162,8 +166,5 @@ std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::re
   return result;
 }
 
-std::string dump(const Json& json, int indent) {
-  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
 
 }  // namespace zelk::json

@@ -17,6 +17,9 @@ std::string readUtf8File(const std::filesystem::path& file) {
     int error = errno == ENOTDIR ? ENOENT : errno;
     lang::throwFileError(file, std::error_code(error, std::generic_category()));
   }
+  // Unbuffered, a read goes straight to the file: no size query for a
+  // buffer, no reads past the end that a buffer would make.
+  std::setvbuf(in.get(), nullptr, _IONBF, 0);
   std::string bytes;
   char buffer[8192];
   size_t n;

@@ -1,36 +1,40 @@
 #include "resolver/fetch/CacheSource.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
-#include "base/toolbox/Files.hpp"
+#include "platform/RegularFile.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/DirectoryListing.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
+#include "resolver/maven/Resolve.hpp"
 
 namespace resolver {
 
-CacheSource::CacheSource(FileCache& cache, const std::vector<Repository>& repositories) : cache_(cache) {
-  for (const auto& repository : repositories) {
-    if (const auto* maven = std::get_if<MavenRepository>(&repository))
-      settings_.emplace(maven->root, Settings{maven->authentication, true});
-    else if (const auto* ivy = std::get_if<IvyRepository>(&repository))
-      settings_.emplace(ivy::rootOf(repository), Settings{ivy->authentication, ivy->withChecksums});
-  }
-}
-
-Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
-  auto it = settings_.find(ref.repositoryRoot);
-  if (it == settings_.end()) return Artifact{ref.url(), ref.changing, std::nullopt, true, true, ref.repositoryRoot};
-  const Settings& settings = it->second;
-  return Artifact{ref.url(), ref.changing, settings.authentication, settings.withChecksums, true, ref.repositoryRoot};
-}
+namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::vector<std::string>> folderEntries(const std::filesystem::path& folder) {
+std::string readText(const fs::path& file) {
+  std::optional<platform::RegularFile> text = platform::readRegularFile(file.native(), SIZE_MAX);
+  if (!text) throw FetchError("cannot read " + file.string());
+  return std::move(text->content);
+}
+
+// Why `check` refuses `text`, or none when it accepts it.
+std::optional<std::string> refusal(const maven::Source::TextCheck& check, const std::string& text) {
+  try {
+    check(text);
+    return std::nullopt;
+  } catch (const maven::ResolutionError& e) {
+    return e.message().value_or(e.toString());
+  }
+}
+
+std::optional<std::vector<std::string>> folderEntries(const fs::path& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
+  fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
   std::vector<std::string> names;
   for (const auto& entry : it) {
@@ -43,36 +47,86 @@ std::optional<std::vector<std::string>> folderEntries(const std::filesystem::pat
 
 }  // namespace
 
+CacheSource::CacheSource(FileCache& cache, const std::vector<Repository>& repositories) : cache_(cache) {
+  for (const auto& repository : repositories) {
+    if (const auto* maven = std::get_if<MavenRepository>(&repository))
+      settings_.emplace(maven->root, Settings{maven->authentication, true});
+    else if (const auto* ivy = std::get_if<IvyRepository>(&repository))
+      settings_.emplace(ivy::rootOf(repository), Settings{ivy->authentication, ivy->withChecksums});
+  }
+}
+
+Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
+  // Only the absence of a file the module may lack is remembered: a missing
+  // file it needs fails the run, and the next run asks again.
+  auto it = settings_.find(ref.repositoryRoot);
+  if (it == settings_.end())
+    return Artifact{ref.url(), ref.changing, std::nullopt, true, ref.optional, ref.repositoryRoot};
+  const Settings& settings = it->second;
+  return Artifact{ref.url(), ref.changing, settings.authentication, settings.withChecksums, ref.optional,
+                  ref.repositoryRoot};
+}
+
+Artifact CacheSource::metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const {
+  // A missing POM or metadata file is not remembered: the module may be
+  // published later. Only the files of a module whose POM was found are.
+  return artifact(maven::ArtifactRef{repositoryRoot, path, changing, false, ""});
+}
+
 std::optional<std::vector<std::string>> CacheSource::listing(const std::string& repositoryRoot,
                                                              const std::string& path) {
   std::string url = repositoryRoot + "/" + path;
   if (auto folder = fileUrlPath(url)) return folderEntries(*folder);
   // A listing page changes as versions are published, and has no checksum.
-  Artifact page = artifact(maven::ArtifactRef{repositoryRoot, path, true});
+  Artifact page = artifact(maven::ArtifactRef{repositoryRoot, path, true, false, ""});
   page.withChecksum = false;
-  page.rememberAbsence = false;
-  auto text = read(page);
-  if (!text) return std::nullopt;
-  return listingEntries(*text, url);
+  std::optional<fs::path> file = fileOf(page);
+  if (!file) return std::nullopt;
+  return listingEntries(readText(*file), url);
+}
+
+std::optional<fs::path> CacheSource::fileOf(const Artifact& file) {
+  FileResult result = cache_.file(file);
+  if (const auto* error = std::get_if<ArtifactError>(&result)) {
+    // An absence that only the cache, or an earlier answer, speaks for counts
+    // as one, but its message says how to ask again.
+    if (error->notFound() && !error->cacheOnly && !error->remembered) return std::nullopt;
+    throw FetchError(error->message);
+  }
+  return std::get<fs::path>(result);
 }
 
 std::optional<std::string> CacheSource::fetchText(const std::string& repositoryRoot, const std::string& path,
                                                   bool changing) {
-  // A missing POM or metadata file is not remembered: the module may be
-  // published later. Only the files of a module whose POM was found are.
-  Artifact metadata = artifact(maven::ArtifactRef{repositoryRoot, path, changing});
-  metadata.rememberAbsence = false;
-  return read(metadata);
+  std::optional<fs::path> file = fileOf(metadataArtifact(repositoryRoot, path, changing));
+  if (!file) return std::nullopt;
+  return readText(*file);
 }
 
-std::optional<std::string> CacheSource::read(const Artifact& file) {
-  FileResult result = cache_.file(file);
-  if (const auto* error = std::get_if<ArtifactError>(&result)) {
-    if (error->notFound() && !error->cacheOnly) return std::nullopt;
-    throw FetchError(error->message);
+std::optional<std::string> CacheSource::fetchChecked(const std::string& repositoryRoot, const std::string& path,
+                                                     bool changing, const TextCheck& check) {
+  Artifact metadata = metadataArtifact(repositoryRoot, path, changing);
+  metadata.refuse = [&check](const fs::path& downloaded) { return refusal(check, readText(downloaded)); };
+  std::optional<fs::path> file = fileOf(metadata);
+  if (!file) return std::nullopt;
+  std::string text = readText(*file);
+  // A local repository's file is its own: its faults go through unmended.
+  if (fileUrlPath(metadata.url)) {
+    check(text);
+    return text;
   }
-  std::optional<std::string> text = zelk::toolbox::readWholeFile(std::get<std::filesystem::path>(result));
-  if (!text) throw FetchError("cannot read " + std::get<std::filesystem::path>(result).string());
+  std::optional<std::string> refused = refusal(check, text);
+  if (!refused) return text;
+
+  // A cached copy that does not parse (damaged, or kept before downloads
+  // were checked) counts as absent: it is dropped and fetched once more.
+  std::string cached = *refused + " (cached as " + file->string() + ", which is removed)";
+  removeCachedFile(*file);
+  FileResult again = cache_.file(metadata);
+  if (const auto* error = std::get_if<ArtifactError>(&again))
+    throw FetchError(cached + "; fetching it again: " + error->message);
+  text = readText(std::get<fs::path>(again));
+  if (std::optional<std::string> still = refusal(check, text)) throw FetchError(cached + "; fetching it again: " + *still);
   return text;
 }
 

@@ -18,16 +18,20 @@ class CacheSource final : public maven::Source {
 
   std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                        bool changing) override;
+  std::optional<std::string> fetchChecked(const std::string& repositoryRoot, const std::string& path, bool changing,
+                                          const TextCheck& check) override;
   // A "file:" repository lists its folder; others their HTML listing page.
   std::optional<std::vector<std::string>> listing(const std::string& repositoryRoot, const std::string& path) override;
 
-  // The cache's view of a selected file: its module's POM was found, so its
-  // absence is remembered.
+  // The cache's view of a selected file: its module's POM was found, so the
+  // absence of an optional file is remembered.
   Artifact artifact(const maven::ArtifactRef& ref) const;
 
  private:
-  // The text of the file through the cache; none when the repository lacks it.
-  std::optional<std::string> read(const Artifact& file);
+  Artifact metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const;
+  // The local file through the cache; none when the repository lacks it,
+  // other failures raise FetchError.
+  std::optional<std::filesystem::path> fileOf(const Artifact& file);
 
   FileCache& cache_;
   struct Settings {

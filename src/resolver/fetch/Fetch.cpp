@@ -67,6 +67,7 @@ std::vector<std::filesystem::path> fetchClassPath(FileCache& cache, const std::v
     bool absent = error.kind == ArtifactError::Kind::NotFound || error.kind == ArtifactError::Kind::Forbidden;
     if (selected[i].optional && absent) continue;
     errors += "\n" + artifacts[i].url + ": " + error.message;
+    if (absent) errors += " (the module " + selected[i].module + " cannot be used without it)";
   }
   if (!errors.empty()) throw FetchArtifactsError("Error fetching artifacts:" + errors);
   return files;

@@ -33,7 +33,10 @@ std::vector<maven::Exclusion> exclusionsOf(const std::vector<IvyExclude>& exclud
 
 maven::ArtifactRef fileOf(const maven::Project& project, const IvyArtifact& artifact) {
   const IvyModule& found = *project.ivy;
-  return fileIn(found.root, fileUrl(found.layout.pattern, project.module, project.version, artifact), project.version);
+  maven::ArtifactRef ref =
+      fileIn(found.root, fileUrl(found.layout.pattern, project.module, project.version, artifact), project.version);
+  ref.module = project.module.text() + ":" + project.version;
+  return ref;
 }
 
 std::string typeOf(const IvyArtifact& artifact) { return artifact.type.empty() ? "jar" : artifact.type; }

@@ -18,11 +18,20 @@ Artifact archiveArtifact(const std::string& url) { return Artifact{url, false, s
 }  // namespace
 
 fs::path ArchiveCache::folderFor(const std::string& url) const {
-  // A local archive is unpacked into the cache too, never beside itself; its
-  // path is normalised first, so that ".." in the URL cannot climb out of it.
-  if (std::optional<fs::path> local = fileUrlPath(url))
-    return root_ / "file" / local->lexically_normal().relative_path();
-  return localFile(root_, url);
+  fs::path folder;
+  try {
+    // A local archive is unpacked into the cache too, never beside itself; its
+    // path is normalised first, so that ".." in the URL cannot climb out of it.
+    std::optional<fs::path> local = fileUrlPath(url);
+    folder = local ? root_ / "file" / local->lexically_normal().relative_path() : localFile(root_, url);
+  } catch (const zelk::lang::IllegalArgumentException& e) {
+    throw JvmException("The archive " + url + " has no place in the archive cache: " + e.message().value_or(""));
+  }
+  // What is found there is run as a JVM: it must be the cache's own.
+  fs::path inside = folder.lexically_normal().lexically_relative(root_.lexically_normal());
+  if (inside.empty() || *inside.begin() == "..")
+    throw JvmException("The archive " + url + " would be unpacked outside the archive cache " + root_.string());
+  return folder;
 }
 
 std::optional<fs::path> ArchiveCache::getIfExists(const std::string& url) const {
@@ -60,13 +69,7 @@ fs::path ArchiveCache::download(const std::string& url) {
 
 // Drops the downloaded archive and its side files, so that the next download
 // starts afresh.
-void ArchiveCache::discard(const std::string& url) {
-  fs::path file = files_.localPath(archiveArtifact(url));
-  removeAuxiliaryFiles(file);
-  std::error_code ignored;
-  fs::remove(hiddenSibling(file, ".checked"), ignored);
-  fs::remove(file, ignored);
-}
+void ArchiveCache::discard(const std::string& url) { removeCachedFile(files_.localPath(archiveArtifact(url))); }
 
 void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, const std::string& indexType,
                               const fs::path& folder) {

@@ -41,7 +41,7 @@ ArtifactRef fileOf(const Project& project, const std::string& type, std::string 
   std::string name = project.module.artifactId + "-" + safeName(fileVersion(project, classifier, extension), what) +
                      (classifier.empty() ? "" : "-" + safeName(classifier, what)) + "." + extension;
   return {project.repositoryRoot, versionDirectory(project.module, project.version) + "/" + name,
-          isSnapshotVersion(project.version), optional};
+          isSnapshotVersion(project.version), optional, project.module.text() + ":" + project.version};
 }
 
 }  // namespace
@@ -55,7 +55,9 @@ std::vector<ArtifactRef> artifactsOf(const Project& project, const std::string& 
   }
   std::vector<ArtifactRef> out;
   const std::string& packaging = project.packaging;
-  bool jarRequired = packaging == "jar" || packaging == "bundle";
+  // No packaging means jar; only a packaging whose file is not a jar (pom,
+  // war, ...) may come without one.
+  bool jarRequired = packaging.empty() || extensionOf(packaging) == "jar";
   if (!packaging.empty() && isClassPathType(packaging)) out.push_back(fileOf(project, packaging, "", false));
   ArtifactRef jar = fileOf(project, "jar", "", !jarRequired);
   if (out.empty() || out.front().path != jar.path) out.push_back(jar);

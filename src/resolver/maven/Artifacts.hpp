@@ -8,7 +8,8 @@ namespace resolver::maven {
 
 // The files one dependency on `project` contributes to a class path: with a
 // type or classifier named, that file; otherwise the packaging's file and
-// the jar, the jar optional unless the packaging says jar or bundle. Types
+// the jar, the jar optional when the packaging's file is not a jar (no
+// packaging means jar). Types
 // that are not class-path types (pom, war, ...) give nothing; a relocated
 // project gives nothing.
 // Whether files of `type` go on a class path (jar, bundle, test-jar, ...).

@@ -12,12 +12,26 @@ constexpr size_t kMaxDepth = 100;
 // Values that repeat a name double at each level: a bound on the text keeps a
 // crafted POM from filling the memory.
 constexpr size_t kMaxLength = 1 << 20;
+// Real POMs expand a few hundred kilobytes in all, a large BOM's parents included.
+constexpr size_t kMaxPerPom = size_t{16} << 20;
 }  // namespace
+
+void ExpansionBudget::spend(size_t size, const std::string& module) {
+  if (spent_.fetch_add(size) + size > kLimit)
+    throw ResolutionError("The properties of the POMs of this resolution expand to more than " +
+                          std::to_string(kLimit) + " characters in all, at " + module);
+}
 
 std::string Interpolation::operator()(const std::string& text) const {
   if (text.find("${") == std::string::npos) return text;
   std::vector<std::string> active;
-  return expand(text, active);
+  std::string out = expand(text, active);
+  spent_ += out.size();
+  if (spent_ > kMaxPerPom)
+    throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxPerPom) +
+                          " characters in all");
+  if (resolution_) resolution_->spend(out.size(), module_);
+  return out;
 }
 
 const std::string* Interpolation::lookup(const std::string& name) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,14 +10,31 @@ namespace resolver::maven {
 
 using PropertyMap = std::map<std::string, std::string>;
 
+// The text that the ${...} expansions of one resolution may produce in all,
+// shared by the threads that build its projects: a bound on each value and
+// on each POM still lets many POMs together fill the memory.
+class ExpansionBudget {
+ public:
+  static constexpr size_t kLimit = size_t{256} << 20;
+  // Counts `size` more characters expanded for `module`; a ResolutionError
+  // naming it once the resolution has spent more than kLimit.
+  void spend(size_t size, const std::string& module);
+
+ private:
+  std::atomic<size_t> spent_{0};
+};
+
 // Replaces ${name} in the texts of one POM. A name is looked up in each table
 // in turn, then "env.NAME" in the environment; values are expanded in their
-// turn. Unknown names stay as written; a name that refers back to itself is a
-// ResolutionError naming `module`.
+// turn. Unknown names stay as written; a name that refers back to itself, and
+// an expansion past the bounds (on one value, on all the values of one POM,
+// and on `resolution` when given), is a ResolutionError naming `module`. One
+// object serves one thread.
 class Interpolation {
  public:
-  Interpolation(std::vector<const PropertyMap*> tables, const PropertyMap* environment, std::string module)
-      : tables_(std::move(tables)), environment_(environment), module_(std::move(module)) {}
+  Interpolation(std::vector<const PropertyMap*> tables, const PropertyMap* environment, std::string module,
+                ExpansionBudget* resolution = nullptr)
+      : tables_(std::move(tables)), environment_(environment), module_(std::move(module)), resolution_(resolution) {}
 
   std::string operator()(const std::string& text) const;
 
@@ -26,6 +45,8 @@ class Interpolation {
   std::vector<const PropertyMap*> tables_;
   const PropertyMap* environment_;
   std::string module_;
+  ExpansionBudget* resolution_;
+  mutable size_t spent_ = 0;  // by this POM
 };
 
 }  // namespace resolver::maven

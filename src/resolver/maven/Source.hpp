@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +17,27 @@ class Source {
   // The text of the file at `path` (relative to the repository root, such as
   // "org/x/a/1.0/a-1.0.pom") in the repository whose root URL is
   // `repositoryRoot` (no trailing "/"). Absent when the repository does not have
-  // it; any other failure raises resolver::FetchError. `changing` marks files
-  // that may change over time (metadata, snapshots).
+  // it; any other failure, and an absence remembered from an earlier answer
+  // (whose message says so), raises resolver::FetchError. `changing` marks
+  // files that may change over time (metadata, snapshots).
   virtual std::optional<std::string> fetchText(const std::string& repositoryRoot, const std::string& path,
                                                bool changing) = 0;
+
+  // Reads a file's text (a POM, say) and throws ResolutionError when it is
+  // not usable.
+  using TextCheck = std::function<void(const std::string& text)>;
+
+  // fetchText, for a text that `check` must accept. A source that keeps
+  // copies (the cache) keeps no download that `check` refuses, drops a kept
+  // copy that it refuses and fetches that once more; what it cannot mend is
+  // a resolver::FetchError naming the URL and the copy. Here, the refusal
+  // goes through.
+  virtual std::optional<std::string> fetchChecked(const std::string& repositoryRoot, const std::string& path,
+                                                  bool changing, const TextCheck& check) {
+    std::optional<std::string> text = fetchText(repositoryRoot, path, changing);
+    if (text) check(*text);
+    return text;
+  }
 
   // What the repository's directory listing of `path` (such as "org/x/a/")
   // shows: the names of its entries, a sub-directory's with a "/" at the end.
@@ -46,6 +64,7 @@ struct ArtifactRef {
   // The module may lack this file: when the repository answers "not found" (or
   // "forbidden") the file is left out of the class path instead of failing.
   bool optional = false;
+  std::string module = {};  // "groupId:artifactId:version" of the module it belongs to
 
   std::string url() const { return repositoryRoot + "/" + path; }
   bool operator==(const ArtifactRef&) const = default;

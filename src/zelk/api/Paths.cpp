@@ -1,12 +1,34 @@
 #include "zelk/api/Paths.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/lang/Throwable.hpp"
 
 namespace zelk::api {
 
 namespace {
 
+// Whether normalizing gives `path` back unchanged: "/"-separated names, none
+// of them empty, "." or "..". Most paths the launcher handles are such, and
+// taking them apart and joining them again is a good part of a warm run.
+bool alreadyNormal(const Paths::Path& path) {
+  if constexpr (Paths::Path::preferred_separator != '/') return false;
+  const std::string& text = path.native();
+  if (text == "/") return true;
+  size_t start = text.starts_with('/') ? 1 : 0;
+  if (start == text.size()) return false;
+  while (start <= text.size()) {
+    size_t end = std::min(text.find('/', start), text.size());
+    std::string_view name(text.data() + start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
+  if (alreadyNormal(path)) return path;
   std::vector<std::string> kept;
   for (const Paths::Path& part : path.relative_path()) {
     std::string name = part.string();

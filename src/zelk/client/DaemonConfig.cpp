@@ -1,11 +1,10 @@
 #include "zelk/client/DaemonConfig.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "base/json/Record.hpp"
 #include "base/lang/Throwable.hpp"
-#include "base/toolbox/Files.hpp"
+#include "platform/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/client/SecretProperties.hpp"
@@ -64,9 +63,9 @@ void DaemonConfig::writeTo(const std::filesystem::path& file) const {
 
 std::optional<DaemonConfig> DaemonConfig::readFrom(const std::filesystem::path& file) {
   auto outcome = api::NonFatal::Try([&] {
-    std::optional<std::string> text = toolbox::readWholeFile(file);
-    if (!text) throw lang::IOException(file.string() + " (cannot be read)");
-    return fromJsonText(*text);
+    platform::Descriptor in = platform::openForReading(file);
+    if (!in) throw lang::IOException(file.string() + " (cannot be read)");
+    return fromJsonText(platform::readToEnd(in.get()));
   });
   if (auto* config = std::get_if<DaemonConfig>(&outcome)) return *config;
   return std::nullopt;

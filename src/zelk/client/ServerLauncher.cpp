@@ -1,8 +1,8 @@
 #include "zelk/client/ServerLauncher.hpp"
 
 #include "base/lang/Throwable.hpp"
-#include "base/toolbox/Files.hpp"
 #include "base/toolbox/Numbers.hpp"
+#include "platform/Files.hpp"
 #include "zelk/client/lock/PidLock.hpp"
 
 namespace fs = std::filesystem;
@@ -20,9 +20,13 @@ using StartServer = ServerLauncher::StartServer;
 using ServerDiedHandler = ServerLauncher::ServerDiedHandler;
 
 std::string readWhole(const fs::path& file) {
-  std::optional<std::string> text = toolbox::readWholeFile(file);
-  if (!text) throw lang::NoSuchFileException(file.string());
-  return *text;
+  platform::Descriptor in = platform::openForReading(file);
+  if (!in) throw lang::NoSuchFileException(file.string());
+  try {
+    return platform::readToEnd(in.get());
+  } catch (const lang::IOException&) {
+    throw lang::IOException(file.string() + " (cannot be read)");
+  }
 }
 
 // The whole file as a decimal number within [min, max]; blanks and line

@@ -33,14 +33,6 @@ int32_t readInt(const std::string& text) {
   throw UsageProblem("expected a 32-bit integer, got '" + text + "'");
 }
 
-// Converts the last of the values, or gives the absent value.
-Reader single(std::string valueName, Value none, std::function<Value(const std::string&)> read) {
-  return {Reader::Arity::One, std::move(valueName), std::move(none),
-          [read = std::move(read)](const std::vector<std::string>& values, const std::function<Value()>& absent) {
-            return values.empty() ? absent() : read(values.back());
-          }};
-}
-
 // The words of a help text on lines of at most `width` characters.
 std::vector<std::string> wrap(const std::string& text, size_t width) {
   std::vector<std::string> lines;
@@ -65,89 +57,75 @@ std::vector<std::string> wrap(const std::string& text, size_t width) {
   return lines;
 }
 
+// The argument after the option `token` at args[i], its value.
+std::string valueAfter(const std::vector<std::string>& args, size_t i, const std::string& token) {
+  if (i + 1 >= args.size()) throw UsageProblem("Missing argument for option " + token);
+  return args[i + 1];
+}
+
 }  // namespace
 
-Reader Reader::flag() {
-  return {Arity::None, "", Value(false), [](const std::vector<std::string>& values, const std::function<Value()>&) {
-            return Value(!values.empty());
-          }};
+Value Reader::makeFalse() { return false; }
+Value Reader::makeNoBoolean() { return std::optional<bool>(); }
+Value Reader::makeNoInt() { return std::optional<int32_t>(); }
+Value Reader::makeNoText() { return std::optional<std::string>(); }
+Value Reader::makeNoPairs() { return std::map<std::string, std::string>(); }
+Value Reader::makeNoTexts() { return std::vector<std::string>(); }
+Value Reader::makeNoPath() { return std::filesystem::path(); }
+
+Value Reader::convertFlag(const std::vector<std::string>& values, Make) { return !values.empty(); }
+
+// The readers of one value convert the last one given.
+Value Reader::convertBoolean(const std::vector<std::string>& values, Make absent) {
+  return values.empty() ? absent() : Value(readBoolean(values.back()));
 }
 
-Reader Reader::boolean() {
-  return single("<bool>", Value(false), [](const std::string& v) { return Value(readBoolean(v)); });
+Value Reader::convertOptionalBoolean(const std::vector<std::string>& values, Make absent) {
+  return values.empty() ? absent() : Value(std::optional<bool>(readBoolean(values.back())));
 }
 
-Reader Reader::optionalBoolean() {
-  return single("<bool>", Value(std::optional<bool>()),
-                [](const std::string& v) { return Value(std::optional<bool>(readBoolean(v))); });
+Value Reader::convertOptionalInt(const std::vector<std::string>& values, Make absent) {
+  return values.empty() ? absent() : Value(std::optional<int32_t>(readInt(values.back())));
 }
 
-Reader Reader::optionalInt() {
-  return single("<int>", Value(std::optional<int32_t>()),
-                [](const std::string& v) { return Value(std::optional<int32_t>(readInt(v))); });
+Value Reader::convertOptionalText(const std::vector<std::string>& values, Make absent) {
+  return values.empty() ? absent() : Value(std::optional<std::string>(values.back()));
 }
 
-Reader Reader::optionalText() {
-  return single("<str>", Value(std::optional<std::string>()),
-                [](const std::string& v) { return Value(std::optional<std::string>(v)); });
+Value Reader::convertKeyValues(const std::vector<std::string>& values, Make absent) {
+  if (values.empty()) return absent();
+  std::map<std::string, std::string> pairs;
+  for (const std::string& value : values) {
+    size_t eq = value.find('=');
+    if (eq == std::string::npos) throw UsageProblem("expected key=value, got '" + value + "'");
+    pairs[value.substr(0, eq)] = value.substr(eq + 1);
+  }
+  return pairs;
 }
 
-Reader Reader::keyValues() {
-  return {Arity::One, "<k=v>", Value(std::map<std::string, std::string>()), [](const std::vector<std::string>& values, const std::function<Value()>& absent) {
-            if (values.empty()) return absent();
-            std::map<std::string, std::string> pairs;
-            for (const std::string& value : values) {
-              size_t eq = value.find('=');
-              if (eq == std::string::npos) throw UsageProblem("expected key=value, got '" + value + "'");
-              pairs[value.substr(0, eq)] = value.substr(eq + 1);
-            }
-            return Value(std::move(pairs));
-          }};
+Value Reader::convertRepeatedText(const std::vector<std::string>& values, Make absent) {
+  return values.empty() ? absent() : Value(values);
 }
 
-Reader Reader::repeatedText() {
-  return {Arity::One, "<str>", Value(std::vector<std::string>()), [](const std::vector<std::string>& values, const std::function<Value()>& absent) {
-            return values.empty() ? absent() : Value(values);
-          }};
-}
+Value Reader::convertLeftover(const std::vector<std::string>& values, Make) { return values; }
 
-Reader Reader::leftover() {
-  return {Arity::Leftover, "<str>...", Value(std::vector<std::string>()), [](const std::vector<std::string>& values, const std::function<Value()>&) {
-            return Value(values);
-          }};
-}
-
-Reader Reader::path(
-    std::function<std::variant<std::string, std::filesystem::path>(const std::vector<std::string>&)> read) {
-  return {Arity::One, "<path>", Value(std::filesystem::path()),
-          [read = std::move(read)](const std::vector<std::string>& values, const std::function<Value()>& absent) {
-            if (values.empty()) return absent();
-            auto result = read(values);
-            if (auto* error = std::get_if<std::string>(&result)) throw UsageProblem(*error);
-            return Value(std::get<std::filesystem::path>(std::move(result)));
-          }};
+Value Reader::pathOrThrow(std::variant<std::string, std::filesystem::path> result) {
+  if (auto* error = std::get_if<std::string>(&result)) throw UsageProblem(*error);
+  return std::get<std::filesystem::path>(std::move(result));
 }
 
 // The values of every option's occurrences, and the leftover arguments.
 struct OptionParser::Grouped {
   std::vector<std::vector<std::string>> values;
   std::vector<std::string> leftover;
+
+  void add(std::span<const Option> options, const Option* option, std::string value) {
+    values[static_cast<size_t>(option - options.data())].push_back(std::move(value));
+  }
 };
 
-OptionParser::OptionParser(std::vector<Option> options, std::string displayName, std::string usageDoc)
-    : options_(std::move(options)), displayName_(std::move(displayName)), usageDoc_(std::move(usageDoc)) {
-  for (size_t i = 0; i < options_.size(); ++i) {
-    const Option& option = options_[i];
-    if (option.reader.arity == Reader::Arity::Leftover) continue;
-    if (option.name) {
-      longNames_.emplace(*option.name, i);
-    } else {
-      longNames_.emplace(option.field, i);
-      longNames_.emplace(kebab(option.field), i);
-    }
-    if (option.shortName) shortNames_.emplace(*option.shortName, i);
-  }
-}
+OptionParser::OptionParser(std::span<const Option> options, std::string displayName, std::string usageDoc)
+    : options_(options), displayName_(std::move(displayName)), usageDoc_(std::move(usageDoc)) {}
 
 std::string OptionParser::kebab(std::string_view field) {
   std::string result;
@@ -162,83 +140,105 @@ std::string OptionParser::kebab(std::string_view field) {
   return result;
 }
 
+namespace {
+
+// Whether `name` is `field` in kebab case ("noDaemon" as "no-daemon").
+bool isKebabOf(std::string_view name, std::string_view field) {
+  size_t at = 0;
+  for (char c : field) {
+    bool upper = c >= 'A' && c <= 'Z';
+    if (upper && (at == name.size() || name[at++] != '-')) return false;
+    char expected = upper ? static_cast<char>(c - 'A' + 'a') : c;
+    if (at == name.size() || name[at++] != expected) return false;
+  }
+  return at == name.size();
+}
+
+}  // namespace
+
+// An option is known by its name, or, without one, by its field and the
+// field in kebab case; the leftover arguments have no long name.
 const OptionParser::Option* OptionParser::longOption(std::string_view name) const {
-  auto it = longNames_.find(name);
-  return it == longNames_.end() ? nullptr : &options_[it->second];
+  for (const Option& option : options_) {
+    if (option.reader.arity == Reader::Arity::Leftover) continue;
+    bool known = option.name.empty() ? name == option.field || isKebabOf(name, option.field) : name == option.name;
+    if (known) return &option;
+  }
+  return nullptr;
 }
 
 const OptionParser::Option* OptionParser::shortOption(char letter) const {
-  auto it = shortNames_.find(letter);
-  return it == shortNames_.end() ? nullptr : &options_[it->second];
+  for (const Option& option : options_)
+    if (option.shortName != 0 && option.shortName == letter && option.reader.arity != Reader::Arity::Leftover)
+      return &option;
+  return nullptr;
 }
 
 std::string OptionParser::displayName(const Option& option) const {
-  if (option.reader.arity == Reader::Arity::Leftover) return option.name.value_or(option.field);
-  return "--" + option.name.value_or(kebab(option.field));
+  std::string_view name = option.name.empty() ? option.field : option.name;
+  if (option.reader.arity == Reader::Arity::Leftover) return std::string(name);
+  return "--" + (option.name.empty() ? kebab(option.field) : std::string(option.name));
 }
 
 OptionParser::Grouped OptionParser::group(const std::vector<std::string>& args) const {
   Grouped grouped;
   grouped.values.resize(options_.size());
-  auto add = [&](const Option* option, std::string value) {
-    grouped.values[static_cast<size_t>(option - options_.data())].push_back(std::move(value));
-  };
-  auto valueAfter = [&](size_t i, const std::string& token) {
-    if (i + 1 >= args.size()) throw UsageProblem("Missing argument for option " + token);
-    return args[i + 1];
-  };
-
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& token = args[i];
-    if (token.size() >= 2 && token[0] == '-' && token[1] != '-') {
-      // Short letters, applied only when every letter of the token is known.
-      std::vector<std::pair<const Option*, std::string>> taken;
-      bool unknown = false;
-      size_t last = i;
-      for (size_t j = 1; j < token.size(); ++j) {
-        const Option* option = shortOption(token[j]);
-        if (!option) {
-          unknown = true;
-          break;
-        }
-        if (option->reader.arity == Reader::Arity::None) {
-          taken.emplace_back(option, "");
-          continue;
-        }
-        if (j + 1 < token.size()) {
-          std::string value = token.substr(j + 1);
-          if (value.starts_with('=')) value.erase(0, 1);
-          taken.emplace_back(option, std::move(value));
-        } else {
-          taken.emplace_back(option, valueAfter(i, std::string("-") + token[j]));
-          last = i + 1;
-        }
-        break;
-      }
-      if (unknown) break;
-      for (auto& [option, value] : taken) add(option, std::move(value));
-      i = last;
-      continue;
-    }
-    if (!token.starts_with("--") || token.find_first_not_of('-') == std::string::npos) break;
-    if (size_t eq = token.find('='); eq != std::string::npos) {
-      const Option* option = longOption(std::string_view(token).substr(2, eq - 2));
-      if (!option || option->reader.arity != Reader::Arity::One) break;
-      add(option, token.substr(eq + 1));
-      continue;
-    }
-    const Option* option = longOption(std::string_view(token).substr(2));
-    if (!option) break;
-    if (option->reader.arity == Reader::Arity::None) {
-      add(option, "");
-      continue;
-    }
-    add(option, valueAfter(i, token));
-    ++i;
+    bool taken = token.size() >= 2 && token[0] == '-' && token[1] != '-' ? takeShortLetters(args, i, grouped)
+                                                                          : takeLongOption(args, i, grouped);
+    if (!taken) break;
   }
   grouped.leftover.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
   return grouped;
+}
+
+// Short letters, applied only when every letter of the token is known.
+bool OptionParser::takeShortLetters(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const {
+  const std::string& token = args[i];
+  std::vector<std::pair<const Option*, std::string>> taken;
+  size_t last = i;
+  for (size_t j = 1; j < token.size(); ++j) {
+    const Option* option = shortOption(token[j]);
+    if (!option) return false;
+    if (option->reader.arity == Reader::Arity::None) {
+      taken.emplace_back(option, "");
+      continue;
+    }
+    if (j + 1 < token.size()) {
+      std::string value = token.substr(j + 1);
+      if (value.starts_with('=')) value.erase(0, 1);
+      taken.emplace_back(option, std::move(value));
+    } else {
+      taken.emplace_back(option, valueAfter(args, i, std::string("-") + token[j]));
+      last = i + 1;
+    }
+    break;
+  }
+  for (auto& [option, value] : taken) grouped.add(options_, option, std::move(value));
+  i = last;
+  return true;
+}
+
+bool OptionParser::takeLongOption(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const {
+  const std::string& token = args[i];
+  if (!token.starts_with("--") || token.find_first_not_of('-') == std::string::npos) return false;
+  if (size_t eq = token.find('='); eq != std::string::npos) {
+    const Option* option = longOption(std::string_view(token).substr(2, eq - 2));
+    if (!option || option->reader.arity != Reader::Arity::One) return false;
+    grouped.add(options_, option, token.substr(eq + 1));
+    return true;
+  }
+  const Option* option = longOption(std::string_view(token).substr(2));
+  if (!option) return false;
+  if (option->reader.arity == Reader::Arity::None) {
+    grouped.add(options_, option, "");
+    return true;
+  }
+  grouped.add(options_, option, valueAfter(args, i, token));
+  ++i;
+  return true;
 }
 
 std::vector<Value> OptionParser::convert(Grouped grouped) const {
@@ -248,8 +248,7 @@ std::vector<Value> OptionParser::convert(Grouped grouped) const {
     const Option& option = options_[k];
     const std::vector<std::string>& given =
         option.reader.arity == Reader::Arity::Leftover ? grouped.leftover : grouped.values[k];
-    std::function<Value()> absent = option.defaultValue;
-    if (!absent) absent = [&option] { return option.reader.none; };
+    Make absent = option.defaultValue ? option.defaultValue : option.reader.none;
     try {
       values.push_back(option.reader.convert(given, absent));
     } catch (const lang::Throwable& e) {
@@ -281,10 +280,10 @@ std::string OptionParser::usage() const {
   for (const Option& option : options_) {
     if (option.hidden) continue;
     std::string left = "  ";
-    left += option.shortName ? std::string("-") + *option.shortName + " " : "   ";
+    left += option.shortName ? std::string("-") + option.shortName + " " : "   ";
     left += displayName(option);
-    if (!option.reader.valueName.empty()) left += " " + option.reader.valueName;
-    rows.push_back({displayName(option), std::move(left), option.help});
+    if (!option.reader.valueName.empty()) left += " " + std::string(option.reader.valueName);
+    rows.push_back({displayName(option), std::move(left), std::string(option.help)});
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,45 +16,78 @@ namespace zelk::internal {
 // field name, an optional explicit long name, a short letter, a help text, a
 // hidden mark, a default and a typed reader. Options are read only up to the
 // first argument that is not a known option; that argument and all after it
-// are the leftover arguments, untouched.
+// are the leftover arguments, untouched. The table is constant data, so
+// parsing builds nothing before it reads the arguments.
 struct OptionParser {
   using Value = std::variant<bool, std::optional<bool>, std::optional<int32_t>, std::optional<std::string>,
                              std::map<std::string, std::string>, std::vector<std::string>, std::filesystem::path>;
+  // A value made on demand (the variant cannot be a constant).
+  using Make = Value (*)();
 
   // How an option's values become its field's value.
   struct Reader {
     enum class Arity { None, One, Leftover };
-    Arity arity;
-    std::string valueName;  // shown in the usage text, for example "<int>"
-    Value none;             // the value when absent and the option has no default
     // Converts the values of every occurrence, in order; `absent` gives the
     // value when there is none. Throws on a value it rejects.
-    std::function<Value(const std::vector<std::string>& values, const std::function<Value()>& absent)> convert;
+    using Convert = Value (*)(const std::vector<std::string>& values, Make absent);
 
-    static Reader flag();
-    static Reader boolean();
-    static Reader optionalBoolean();
-    static Reader optionalInt();
-    static Reader optionalText();
-    static Reader keyValues();  // a map; later keys replace earlier ones
-    static Reader repeatedText();
-    static Reader leftover();
-    // Paths through `read`, which gets every value and gives an error text or the path.
-    static Reader path(std::function<std::variant<std::string, std::filesystem::path>(
-                           const std::vector<std::string>&)> read);
+    Arity arity;
+    std::string_view valueName;  // shown in the usage text, for example "<int>"
+    Make none;                   // the value when absent and the option has no default
+    Convert convert;
+
+    static constexpr Reader flag() { return {Arity::None, "", &makeFalse, &convertFlag}; }
+    static constexpr Reader boolean() { return {Arity::One, "<bool>", &makeFalse, &convertBoolean}; }
+    static constexpr Reader optionalBoolean() {
+      return {Arity::One, "<bool>", &makeNoBoolean, &convertOptionalBoolean};
+    }
+    static constexpr Reader optionalInt() { return {Arity::One, "<int>", &makeNoInt, &convertOptionalInt}; }
+    static constexpr Reader optionalText() { return {Arity::One, "<str>", &makeNoText, &convertOptionalText}; }
+    // A map; later keys replace earlier ones.
+    static constexpr Reader keyValues() { return {Arity::One, "<k=v>", &makeNoPairs, &convertKeyValues}; }
+    static constexpr Reader repeatedText() { return {Arity::One, "<str>", &makeNoTexts, &convertRepeatedText}; }
+    static constexpr Reader leftover() { return {Arity::Leftover, "<str>...", &makeNoTexts, &convertLeftover}; }
+    // Paths through `Read`, which gets every value and gives an error text or the path.
+    template <std::variant<std::string, std::filesystem::path> (*Read)(const std::vector<std::string>&)>
+    static constexpr Reader path() {
+      return {Arity::One, "<path>", &makeNoPath, &convertPath<Read>};
+    }
+
+   private:
+    static Value makeFalse();
+    static Value makeNoBoolean();
+    static Value makeNoInt();
+    static Value makeNoText();
+    static Value makeNoPairs();
+    static Value makeNoTexts();
+    static Value makeNoPath();
+    static Value convertFlag(const std::vector<std::string>& values, Make absent);
+    static Value convertBoolean(const std::vector<std::string>& values, Make absent);
+    static Value convertOptionalBoolean(const std::vector<std::string>& values, Make absent);
+    static Value convertOptionalInt(const std::vector<std::string>& values, Make absent);
+    static Value convertOptionalText(const std::vector<std::string>& values, Make absent);
+    static Value convertKeyValues(const std::vector<std::string>& values, Make absent);
+    static Value convertRepeatedText(const std::vector<std::string>& values, Make absent);
+    static Value convertLeftover(const std::vector<std::string>& values, Make absent);
+    static Value pathOrThrow(std::variant<std::string, std::filesystem::path> result);
+    template <std::variant<std::string, std::filesystem::path> (*Read)(const std::vector<std::string>&)>
+    static Value convertPath(const std::vector<std::string>& values, Make absent) {
+      return values.empty() ? absent() : pathOrThrow(Read(values));
+    }
   };
 
   struct Option {
-    std::string field;
-    std::optional<std::string> name;  // the only long name when set
-    std::optional<char> shortName;
-    std::string help;
+    std::string_view field;
+    std::string_view name;  // the only long name when not empty
+    char shortName = 0;     // none when 0
+    std::string_view help;
     bool hidden = false;
-    std::function<Value()> defaultValue;  // none: the reader's own absent value
+    Make defaultValue = nullptr;  // none: the reader's own absent value
     Reader reader;
   };
 
-  OptionParser(std::vector<Option> options, std::string displayName, std::string usageDoc);
+  // `options` must outlive the parser.
+  OptionParser(std::span<const Option> options, std::string displayName, std::string usageDoc);
 
   // The value of every option in table order, or the failure report (the
   // problem, then the usage text). Never throws for any argument list.
@@ -70,14 +103,16 @@ struct OptionParser {
  private:
   struct Grouped;
   Grouped group(const std::vector<std::string>& args) const;
+  // Each takes the option at args[i] into `grouped`, moving `i` to the last
+  // argument it uses; false where the token is no option this parser knows.
+  bool takeShortLetters(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const;
+  bool takeLongOption(const std::vector<std::string>& args, size_t& i, Grouped& grouped) const;
   std::vector<Value> convert(Grouped grouped) const;
   const Option* longOption(std::string_view name) const;
   const Option* shortOption(char letter) const;
   std::string displayName(const Option& option) const;
 
-  std::vector<Option> options_;
-  std::map<std::string, size_t, std::less<>> longNames_;
-  std::map<char, size_t> shortNames_;
+  std::span<const Option> options_;
   std::string displayName_;
   std::string usageDoc_;
 };

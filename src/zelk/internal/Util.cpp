@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/lang/NeverDestroyed.hpp"
 #include "base/toolbox/Text.hpp"
 #include "base/toolbox/TextFiles.hpp"
 #include "platform/System.hpp"
@@ -118,8 +119,12 @@ class LastValue {
   std::shared_ptr<const Value> value_;
 };
 
-constinit LastValue<std::string, Util::HeaderMap> lastHeader;
-constinit LastValue<std::pair<std::shared_ptr<const platform::Environment>, std::string>, Util::Env> lastEnv;
+using HeaderKey = std::string;
+using EnvKey = std::pair<std::shared_ptr<const platform::Environment>, std::string>;
+constinit lang::NeverDestroyed<LastValue<HeaderKey, Util::HeaderMap>> keptHeader;
+constinit lang::NeverDestroyed<LastValue<EnvKey, Util::Env>> keptEnv;
+constinit LastValue<HeaderKey, Util::HeaderMap>& lastHeader = keptHeader.value;
+constinit LastValue<EnvKey, Util::Env>& lastEnv = keptEnv.value;
 
 }  // namespace
 

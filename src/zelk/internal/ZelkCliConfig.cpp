@@ -1,6 +1,7 @@
 #include "zelk/internal/ZelkCliConfig.hpp"
 
-#include <functional>
+#include <array>
+#include <type_traits>
 
 #include "platform/System.hpp"
 #include "zelk/api/JsonFormatters.hpp"
@@ -11,178 +12,183 @@ namespace zelk::internal {
 namespace {
 
 using Value = OptionParser::Value;
+using Make = OptionParser::Make;
 using Reader = OptionParser::Reader;
 
 // One row of the option table: the option and the record field it fills.
 struct Field {
   OptionParser::Option option;
-  std::function<void(ZelkCliConfig&, Value&&)> assign;
-  std::function<Value(const ZelkCliConfig&)> get;
+  void (*assign)(ZelkCliConfig&, Value&&);
+  Value (*get)(const ZelkCliConfig&);
 
-  Field& named(std::string name) {
-    option.name = std::move(name);
-    return *this;
+  constexpr Field reads(Reader reader, std::string_view help) const {
+    return with([&](OptionParser::Option& o) {
+      o.reader = reader;
+      o.help = help;
+    });
   }
-  Field& letter(char shortName) {
-    option.shortName = shortName;
-    return *this;
+  constexpr Field named(std::string_view name) const {
+    return with([&](OptionParser::Option& o) { o.name = name; });
   }
-  Field& hidden() {
-    option.hidden = true;
-    return *this;
+  constexpr Field letter(char shortName) const {
+    return with([&](OptionParser::Option& o) { o.shortName = shortName; });
   }
-  Field& absentFrom(std::function<Value()> value) {
-    option.defaultValue = std::move(value);
-    return *this;
+  constexpr Field hidden() const {
+    return with([](OptionParser::Option& o) { o.hidden = true; });
   }
-  Field& absent(Value value) {
-    return absentFrom([value = std::move(value)] { return value; });
+  constexpr Field absent(Make value) const {
+    return with([&](OptionParser::Option& o) { o.defaultValue = value; });
+  }
+
+ private:
+  template <class Change>
+  constexpr Field with(const Change& change) const {
+    Field copy = *this;
+    change(copy.option);
+    return copy;
   }
 };
 
-template <class M>
-Field field(M ZelkCliConfig::*member, const char* name, Reader reader, std::string help) {
-  OptionParser::Option option;
+template <auto Member>
+using MemberType = std::remove_cvref_t<decltype(std::declval<ZelkCliConfig&>().*Member)>;
+
+template <auto Member>
+void assignMember(ZelkCliConfig& config, Value&& value) {
+  config.*Member = std::get<MemberType<Member>>(std::move(value));
+}
+
+template <auto Member>
+Value getMember(const ZelkCliConfig& config) {
+  return Value(config.*Member);
+}
+
+template <auto Member>
+constexpr Field field(std::string_view name) {
+  OptionParser::Option option{};
   option.field = name;
-  option.help = std::move(help);
-  option.reader = std::move(reader);
-  return {std::move(option),
-          [member](ZelkCliConfig& config, Value&& value) { config.*member = std::get<M>(std::move(value)); },
-          [member](const ZelkCliConfig& config) { return Value(config.*member); }};
+  return {option, &assignMember<Member>, &getMember<Member>};
 }
 
-#define ZELK_FIELD(m) &ZelkCliConfig::m, #m
+#define ZELK_FIELD(m) field<&ZelkCliConfig::m>(#m)
 
-// Help texts of several lines, in the layout their options have always had.
-std::string lines(std::initializer_list<const char*> parts, size_t indent) {
-  std::string text;
-  for (const char* part : parts) text += (text.empty() ? "" : "\n" + std::string(indent, ' ')) + part;
-  return text;
-}
-std::string block(std::initializer_list<const char*> parts) {
-  std::string text;
-  for (const char* part : parts) text += "\n        " + std::string(part);
-  return text + "\n      ";
-}
+Value falseValue() { return false; }
+Value trueValue() { return true; }
+Value noBoolean() { return std::optional<bool>(); }
+Value noText() { return std::optional<std::string>(); }
+Value noTexts() { return std::vector<std::string>(); }
+Value userHome() { return std::filesystem::path(platform::userHome()); }
 
-const Value kNone = std::optional<std::string>();
-const Value kNoBoolean = std::optional<bool>();
+constexpr Field kFields[] = {
+    ZELK_FIELD(noDaemon).reads(Reader::flag(), "Run without a long-lived background daemon.").absent(falseValue),
+    ZELK_FIELD(showVersion).reads(Reader::flag(), "Show zelk version information and exit.")
+        .named("version").letter('v').absent(falseValue),
+    ZELK_FIELD(ringBell).reads(Reader::flag(),
+        "Ring the bell once if the run completes successfully, twice if it fails.")
+        .named("bell").letter('b').hidden().absent(falseValue),
+    ZELK_FIELD(ticker).reads(Reader::optionalBoolean(),
+        "Enable or disable the ticker log, which provides information on running tasks and where each log "
+        "line came from")
+        .absent(noBoolean),
+    ZELK_FIELD(debugLog).reads(Reader::flag(), "Show debug output on STDOUT")
+        .named("debug").letter('d').hidden().absent(falseValue),
+    ZELK_FIELD(keepGoing).reads(Reader::flag(), "Continue build, even after build failures.")
+        .letter('k').absent(falseValue),
+    ZELK_FIELD(extraSystemProperties).reads(Reader::keyValues(), "Define (or overwrite) a system property.")
+        .named("define").letter('D').absent([] { return Value(std::map<std::string, std::string>()); }),
+    ZELK_FIELD(threadCountRaw).reads(Reader::optionalText(),
+        "The number of parallel threads. It can be an integer e.g. `5` meaning 5 threads, an expression "
+        "e.g. `0.5C` meaning half as many threads as available cores, or `C-2` meaning 2 threads less than "
+        "the number of cores. `1` disables parallelism and `0` (the default) uses 1 thread per core.")
+        .named("jobs").letter('j').absent(noText),
+    ZELK_FIELD(imports).reads(Reader::repeatedText(), "Additional ivy dependencies to load into zelk, e.g. plugins.")
+        .named("import").absent(noTexts),
+    ZELK_FIELD(interactive).reads(Reader::flag(),
+        "Alias for now `--no-daemon`. No longer needed for interactive commands since Zelk 1.1.0")
+        .letter('i').hidden().absent(falseValue),
+    ZELK_FIELD(help).reads(Reader::flag(), "Print this help message and exit."),
+    ZELK_FIELD(helpAdvanced).reads(Reader::flag(),
+        "Print a internal or advanced command flags not intended for common usage"),
+    ZELK_FIELD(watch).reads(Reader::flag(), "Watch and re-run the given tasks when their inputs change.")
+        .letter('w').absent(falseValue),
+    ZELK_FIELD(watchViaFsNotify).reads(Reader::boolean(),
+        "Use filesystem based file watching instead of polling based one (defaults to true).")
+        .named("notify-watch").hidden().absent(trueValue),
+    ZELK_FIELD(leftoverArgs).reads(Reader::leftover(), "The name or a query of the tasks(s) you want to build.")
+        .named("task").absent(noTexts),
+    ZELK_FIELD(color).reads(Reader::optionalBoolean(),
+        "Toggle colored output; by default enabled only if the console is interactive or FORCE_COLOR "
+        "environment variable is set, and NO_COLOR is not set")
+        .absent(noBoolean),
+    ZELK_FIELD(metaLevel).reads(Reader::optionalInt(),
+        "Select a meta-level to run the given tasks. Level 0 is the main project in `build.zelk`, level 1 "
+        "the first meta-build in `zelk-build/build.zelk`, etc. If negative, -1 means the deepest meta-build "
+        "(bootstrap build), -2 the second deepest meta-build, etc.")
+        .letter('L').absent([] { return Value(std::optional<int32_t>()); }),
+    ZELK_FIELD(allowPositional).reads(Reader::flag(),
+        "Allows command args to be passed positionally without `--arg` by default")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(bsp).reads(Reader::flag(),
+        "Enable BSP server mode. Typically used by a BSP client when starting the Zelk BSP server.")
+        .hidden(),
+    ZELK_FIELD(bspInstall).reads(Reader::flag(), "Create zelk-bsp.json with Zelk details under .bsp/").hidden(),
+    ZELK_FIELD(bspWatch).reads(Reader::boolean(),
+        "Automatically reload the build when its sources change when running the BSP server (defaults to "
+        "true).")
+        .hidden().absent(trueValue),
+    ZELK_FIELD(noBuildLock).reads(Reader::flag(),
+        "Evaluate tasks / commands without acquiring an exclusive lock on the Zelk output directory")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(noWaitForBuildLock).reads(Reader::flag(),
+        "Do not wait for an exclusive lock on the Zelk output directory to evaluate tasks / commands.")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(offline).reads(Reader::flag(),
+        "Try to work offline. This tells modules that support it to work offline and avoid any access to the "
+        "internet. This is on a best effort basis. There are currently no guarantees that modules don't "
+        "attempt to fetch remote sources.")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(noFilesystemChecker).reads(Reader::flag(),
+        "Globally disables the checks that prevent you from reading and writing to disallowed files or "
+        "folders during evaluation. Useful as an escape hatch in case you desperately need to do something "
+        "unusual and you are willing to take the risk")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(useFileLocks).reads(Reader::flag(),
+        "Use traditional file-based locking instead of PID-based locking for the Zelk daemon. This removes "
+        "the chance of race conditions when claiming the lock after a crash, but may have issues on some "
+        "filesystems that do not support lock (e.g. docker mounts on mac)")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(tabComplete).reads(Reader::flag(), "Runs Zelk in tab-completion mode").hidden().absent(falseValue),
+    ZELK_FIELD(home).reads(Reader::path<&api::JsonFormatters::PathTokensReader::read>(),
+        "Unsupported, but kept for compatibility")
+        .letter('h').hidden().absent(userHome),
+    ZELK_FIELD(noServer).reads(Reader::flag(), "Deprecated, use `--no-daemon` instead").hidden().absent(falseValue),
+    ZELK_FIELD(silent).reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .letter('s').hidden().absent(falseValue),
+    ZELK_FIELD(disableCallgraph).reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .named("disable-callgraph").hidden().absent(falseValue),
+    ZELK_FIELD(disablePrompt).reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .hidden().absent(falseValue),
+    ZELK_FIELD(enableTicker).reads(Reader::optionalBoolean(), "Unsupported, but kept for compatibility")
+        .hidden().absent(noBoolean),
+    ZELK_FIELD(remoteCacheLocation).reads(Reader::optionalText(),
+        "Remote cache location: a Bazel-remote-protocol HTTP cache URL, or a `file:` URL / path to a local "
+        "or shared folder.")
+        .named("remote-cache-location").hidden().absent(noText),
+    ZELK_FIELD(remoteCacheSalt).reads(Reader::optionalText(),
+        "Extra string mixed into the remote cache key, e.g. to keep Mac and Linux builds from sharing "
+        "entries.")
+        .named("remote-cache-salt").hidden().absent(noText),
+    ZELK_FIELD(remoteCacheFilter).reads(Reader::optionalText(),
+        "Task-selector pattern (e.g. `__.compile`) limiting which tasks use the remote cache.")
+        .named("remote-cache-filter").hidden().absent(noText),
+    ZELK_FIELD(disableTicker).reads(Reader::flag(), "Deprecated, use `--ticker false` instead").hidden(),
+    ZELK_FIELD(replayLogs).reads(Reader::flag(), "Replay logs for cached tasks.").absent(falseValue),
+};
 
-const std::vector<Field>& table() {
-  static const std::vector<Field> fields = {
-      field(ZELK_FIELD(noDaemon), Reader::flag(), "Run without a long-lived background daemon.").absent(false),
-      field(ZELK_FIELD(showVersion), Reader::flag(), "Show zelk version information and exit.")
-          .named("version").letter('v').absent(false),
-      field(ZELK_FIELD(ringBell), Reader::flag(),
-            "Ring the bell once if the run completes successfully, twice if it fails.")
-          .named("bell").letter('b').hidden().absent(false),
-      field(ZELK_FIELD(ticker), Reader::optionalBoolean(),
-            lines({"Enable or disable the ticker log, which provides information on running",
-                   "tasks and where each log line came from"},
-                  11))
-          .absent(kNoBoolean),
-      field(ZELK_FIELD(debugLog), Reader::flag(), "Show debug output on STDOUT")
-          .named("debug").letter('d').hidden().absent(false),
-      field(ZELK_FIELD(keepGoing), Reader::flag(), "Continue build, even after build failures.")
-          .letter('k').absent(false),
-      field(ZELK_FIELD(extraSystemProperties), Reader::keyValues(), "Define (or overwrite) a system property.")
-          .named("define").letter('D').absent(Value(std::map<std::string, std::string>())),
-      field(ZELK_FIELD(threadCountRaw), Reader::optionalText(),
-            lines({"The number of parallel threads. It can be an integer e.g. `5`",
-                   "meaning 5 threads, an expression e.g. `0.5C` meaning",
-                   "half as many threads as available cores, or `C-2`",
-                   "meaning 2 threads less than the number of cores. `1` disables",
-                   "parallelism and `0` (the default) uses 1 thread per core."},
-                  11))
-          .named("jobs").letter('j').absent(kNone),
-      field(ZELK_FIELD(imports), Reader::repeatedText(), "Additional ivy dependencies to load into zelk, e.g. plugins.")
-          .named("import").absent(Value(std::vector<std::string>())),
-      field(ZELK_FIELD(interactive), Reader::flag(),
-            "Alias for now `--no-daemon`. No longer needed for interactive commands since Zelk 1.1.0")
-          .letter('i').hidden().absent(false),
-      field(ZELK_FIELD(help), Reader::flag(), "Print this help message and exit."),
-      field(ZELK_FIELD(helpAdvanced), Reader::flag(),
-            "Print a internal or advanced command flags not intended for common usage"),
-      field(ZELK_FIELD(watch), Reader::flag(), "Watch and re-run the given tasks when their inputs change.")
-          .letter('w').absent(false),
-      field(ZELK_FIELD(watchViaFsNotify), Reader::boolean(),
-            "Use filesystem based file watching instead of polling based one (defaults to true).")
-          .named("notify-watch").hidden().absent(true),
-      field(ZELK_FIELD(leftoverArgs), Reader::leftover(), "The name or a query of the tasks(s) you want to build.")
-          .named("task").absent(Value(std::vector<std::string>())),
-      field(ZELK_FIELD(color), Reader::optionalBoolean(),
-            lines({"Toggle colored output; by default enabled only if the console is interactive",
-                   "or FORCE_COLOR environment variable is set, and NO_COLOR is not set"},
-                  9))
-          .absent(kNoBoolean),
-      field(ZELK_FIELD(metaLevel), Reader::optionalInt(),
-            lines({"Select a meta-level to run the given tasks. Level 0 is the main project in `build.zelk`,",
-                   "level 1 the first meta-build in `zelk-build/build.zelk`, etc.",
-                   "If negative, -1 means the deepest meta-build (bootstrap build), -2 the second deepest "
-                   "meta-build, etc."},
-                  11))
-          .letter('L').absent(Value(std::optional<int32_t>())),
-      field(ZELK_FIELD(allowPositional), Reader::flag(),
-            "Allows command args to be passed positionally without `--arg` by default")
-          .hidden().absent(false),
-      field(ZELK_FIELD(bsp), Reader::flag(),
-            "Enable BSP server mode. Typically used by a BSP client when starting the Zelk BSP server.")
-          .hidden(),
-      field(ZELK_FIELD(bspInstall), Reader::flag(), "Create zelk-bsp.json with Zelk details under .bsp/").hidden(),
-      field(ZELK_FIELD(bspWatch), Reader::boolean(),
-            "Automatically reload the build when its sources change when running the BSP server (defaults to "
-            "true).")
-          .hidden().absent(true),
-      field(ZELK_FIELD(noBuildLock), Reader::flag(),
-            "Evaluate tasks / commands without acquiring an exclusive lock on the Zelk output directory")
-          .hidden().absent(false),
-      field(ZELK_FIELD(noWaitForBuildLock), Reader::flag(),
-            "Do not wait for an exclusive lock on the Zelk output directory to evaluate tasks / commands.")
-          .hidden().absent(false),
-      field(ZELK_FIELD(offline), Reader::flag(),
-            block({"Try to work offline.",
-                   "This tells modules that support it to work offline and avoid any access to the internet.",
-                   "This is on a best effort basis.",
-                   "There are currently no guarantees that modules don't attempt to fetch remote sources."}))
-          .hidden().absent(false),
-      field(ZELK_FIELD(noFilesystemChecker), Reader::flag(),
-            block({"Globally disables the checks that prevent you from reading and writing to disallowed",
-                   "files or folders during evaluation. Useful as an escape hatch in case you desperately",
-                   "need to do something unusual and you are willing to take the risk"}))
-          .hidden().absent(false),
-      field(ZELK_FIELD(useFileLocks), Reader::flag(),
-            block({"Use traditional file-based locking instead of PID-based locking for the Zelk daemon.",
-                   "This removes the chance of race conditions when claiming the lock after a crash, but",
-                   "may have issues on some filesystems that do not support lock (e.g. docker mounts on mac)"}))
-          .hidden().absent(false),
-      field(ZELK_FIELD(tabComplete), Reader::flag(), "Runs Zelk in tab-completion mode").hidden().absent(false),
-      field(ZELK_FIELD(home), Reader::path(&api::JsonFormatters::PathTokensReader::read),
-            "Unsupported, but kept for compatibility")
-          .letter('h').hidden().absentFrom([] { return Value(std::filesystem::path(platform::userHome())); }),
-      field(ZELK_FIELD(noServer), Reader::flag(), "Deprecated, use `--no-daemon` instead").hidden().absent(false),
-      field(ZELK_FIELD(silent), Reader::flag(), "Unsupported, but kept for compatibility")
-          .letter('s').hidden().absent(false),
-      field(ZELK_FIELD(disableCallgraph), Reader::flag(), "Unsupported, but kept for compatibility")
-          .named("disable-callgraph").hidden().absent(false),
-      field(ZELK_FIELD(disablePrompt), Reader::flag(), "Unsupported, but kept for compatibility")
-          .hidden().absent(false),
-      field(ZELK_FIELD(enableTicker), Reader::optionalBoolean(), "Unsupported, but kept for compatibility")
-          .hidden().absent(kNoBoolean),
-      field(ZELK_FIELD(remoteCacheLocation), Reader::optionalText(),
-            "Remote cache location: a Bazel-remote-protocol HTTP cache URL, or a `file:` URL / path to a local or "
-            "shared folder.")
-          .named("remote-cache-location").hidden().absent(kNone),
-      field(ZELK_FIELD(remoteCacheSalt), Reader::optionalText(),
-            "Extra string mixed into the remote cache key, e.g. to keep Mac and Linux builds from sharing entries.")
-          .named("remote-cache-salt").hidden().absent(kNone),
-      field(ZELK_FIELD(remoteCacheFilter), Reader::optionalText(),
-            "Task-selector pattern (e.g. `__.compile`) limiting which tasks use the remote cache.")
-          .named("remote-cache-filter").hidden().absent(kNone),
-      field(ZELK_FIELD(disableTicker), Reader::flag(), "Deprecated, use `--ticker false` instead").hidden(),
-      field(ZELK_FIELD(replayLogs), Reader::flag(), "Replay logs for cached tasks.").absent(false),
-  };
-  return fields;
-}
+constexpr auto kOptions = [] {
+  std::array<OptionParser::Option, std::size(kFields)> options{};
+  for (size_t i = 0; i < options.size(); ++i) options[i] = kFields[i].option;
+  return options;
+}();
 
 #undef ZELK_FIELD
 
@@ -214,19 +220,15 @@ std::string textOf(const Value& value) {
 }  // namespace
 
 const OptionParser& ZelkCliConfig::parser() {
-  static const OptionParser instance = [] {
-    std::vector<OptionParser::Option> options;
-    for (const Field& f : table()) options.push_back(f.option);
-    return OptionParser(std::move(options), "Zelk Build Tool, version " + util::BuildInfo::zelkVersion().value_or(""),
-                        "\nUsage: zelk [options] task [task-options] [+ task ...]\n");
-  }();
+  static const OptionParser instance(kOptions,
+                                     "Zelk Build Tool, version " + util::BuildInfo::zelkVersion().value_or(""),
+                                     "\nUsage: zelk [options] task [task-options] [+ task ...]\n");
   return instance;
 }
 
 ZelkCliConfig ZelkCliConfig::fromParsedArgs(std::vector<OptionParser::Value> values) {
   ZelkCliConfig config;
-  const std::vector<Field>& fields = table();
-  for (size_t i = 0; i < fields.size() && i < values.size(); ++i) fields[i].assign(config, std::move(values[i]));
+  for (size_t i = 0; i < std::size(kFields) && i < values.size(); ++i) kFields[i].assign(config, std::move(values[i]));
   return config;
 }
 
@@ -246,7 +248,7 @@ int32_t ZelkCliConfig::noDaemonEnabled() const {
 
 std::string ZelkCliConfig::toString() const {
   std::string text;
-  for (const Field& f : table()) text += (text.empty() ? "" : ",") + textOf(f.get(*this));
+  for (const Field& f : kFields) text += (text.empty() ? "" : ",") + textOf(f.get(*this));
   return "ZelkCliConfig(" + text + ")";
 }
 

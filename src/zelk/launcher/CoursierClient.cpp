@@ -157,10 +157,10 @@ std::string CoursierClient::classPathKey(const std::string& version, const std::
 std::vector<CoursierClient::Path> CoursierClient::resolveZelkDaemon(const std::string& outDir,
                                                                     const std::vector<std::string>& repositories) {
   std::string version = launcherVersion();
-  auto env = platform::environment();
-  auto variable = env.find("COURSIER_REPOSITORIES");
+  std::shared_ptr<const platform::Environment> env = platform::environmentSnapshot();
+  auto variable = env->find("COURSIER_REPOSITORIES");
   std::optional<std::string> coursierRepositories;
-  if (variable != env.end()) coursierRepositories = variable->second;
+  if (variable != env->end()) coursierRepositories = variable->second;
   std::vector<std::string> sorted = sortedRepositories(repositories);
   return cached<std::vector<Path>>(
       cacheDir(outDir) / "zelk-daemon-classpath", classPathKey(version, coursierRepositories, repositories),

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/json/Codec.hpp"
-#include "base/toolbox/Files.hpp"
 #include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "platform/System.hpp"
@@ -80,8 +79,8 @@ template <class T>
 T CoursierClient::cached(const Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
                          const std::function<T()>& compute, const api::JsonFormat<T>& format) {
   try {
-    if (std::optional<std::string> text = toolbox::readWholeFile(file)) {
-      json::Value stored = json::parse(*text);
+    if (platform::Descriptor in = platform::openForReading(file)) {
+      json::Value stored = json::parse(platform::readToEnd(in.get()));
       if (stored.kind == json::Value::Kind::Array && stored.items.size() == 2 &&
           stored.items[0].kind == json::Value::Kind::String && stored.items[0].text == key) {
         T value = format.decode(stored.items[1]);

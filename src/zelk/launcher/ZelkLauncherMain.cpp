@@ -83,7 +83,8 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
                  const std::vector<Path>& daemonClassPath, bool useFileLocks, const Path& workDir, const Env& childEnv,
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
-  auto launchDaemonCallback = [=](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
+  // The launcher and its callback live within this call, so they refer to its arguments.
+  auto launchDaemonCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
                                                                    workDir, childEnv, repositories));
   };
@@ -92,7 +93,7 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
       .args = engineArgs,
       .launchCallback = launchDaemonCallback,
       .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
-      .jvmOpts = jvmOpts,
+      .jvmOpts = std::move(jvmOpts),
       .zelkRepositories = repositories,
       .serverInitWaitMillis = kServerInitWaitMillis,
       .useFileLocks = useFileLocks,
@@ -130,7 +131,7 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
   resolver::setupProxy(env);
   Env workspaceVars = api::internal::PathAliasing::workspaceEnvVars(workDir);
   api::internal::PathAliasing::ensureProcessCwdAliases(workDir, [&workDir] { return workDir; });
-  Env childEnv = resolved.effectiveEnv;
+  Env childEnv = std::move(resolved.effectiveEnv);
   for (const auto& [key, value] : workspaceVars) childEnv[key] = value;
 
   try {
@@ -177,7 +178,8 @@ int ZelkLauncherMain::main(int argc, char** argv) {
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
     Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
-    return main0(args, platform::environment(), workDir);
+    std::shared_ptr<const Env> env = platform::environmentSnapshot();
+    return main0(args, *env, workDir);
   } catch (...) {
     try {
       reportUnhandled(lang::Thrown::current());

@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 
 const std::string kDebianRepository = "/usr/share/maven-repo";
 
-std::string pom(const std::string& artifactId, const std::string& dependencies = "") {
+std::string pom(const std::string& artifactId, const std::string& dependencies = "", const std::string& packaging = "") {
   return "<project><modelVersion>4.0.0</modelVersion><groupId>org.fix</groupId><artifactId>" + artifactId +
-         "</artifactId><version>1.0</version><dependencies>" + dependencies + "</dependencies></project>";
+         "</artifactId><version>1.0</version>" + (packaging.empty() ? "" : "<packaging>" + packaging + "</packaging>") +
+         "<dependencies>" + dependencies + "</dependencies></project>";
 }
 
 std::string dependency(const std::string& artifactId) {
@@ -75,7 +76,7 @@ TEST_F(FetchTest, FetchesARealGraphThroughTheCache) {
 TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
   module("app", dependency("lib") + dependency("nojar"));
   module("lib");
-  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar", "", "pom"));
   zelk::test::TestHttpServer empty;
   std::vector<fs::path> cold = fetch({MavenRepository{empty.url(), std::nullopt}, remoteRepository()}, "app");
   ASSERT_EQ(cold.size(), 2u);
@@ -101,7 +102,7 @@ TEST_F(FetchTest, FileRepositoriesAreReadInPlace) {
 
 TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
   module("app", dependency("nojar"));
-  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar"));
+  tmp.file("repo/org/fix/nojar/1.0/nojar-1.0.pom", pom("nojar", "", "pom"));
   auto classPath = fetch({remoteRepository()}, "app");
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_EQ(classPath[0], localFile(settings.location, server.url() + "/org/fix/app/1.0/app-1.0.jar"));
@@ -109,6 +110,88 @@ TEST_F(FetchTest, AJarTheRepositoryLacksIsLeftOutWhenOptional) {
   // Its absence is remembered: not asked for again.
   EXPECT_EQ(fetch({remoteRepository()}, "app"), classPath);
   EXPECT_EQ(server.hits("/org/fix/nojar/1.0/nojar-1.0.jar"), 1);
+}
+
+// No packaging means jar: a jar the server refuses or lacks fails the run,
+// and once the server has it the next run fetches it.
+TEST_F(FetchTest, AModuleWhosePackagingIsJarMustHaveItsJar) {
+  module("app", dependency("lib") + dependency("plain"));
+  module("lib");
+  tmp.file("repo/org/fix/plain/1.0/plain-1.0.pom", pom("plain", "", "jar"));
+  std::string lib = "/org/fix/lib/1.0/lib-1.0.jar", plain = "/org/fix/plain/1.0/plain-1.0.jar";
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.status = 403; });
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const FetchArtifactsError& e) {
+    std::string l = server.url() + lib, p = server.url() + plain;
+    EXPECT_EQ(*e.message(), "Error fetching artifacts:\n" + l + ": forbidden: " + l +
+                                " (the module org.fix:lib:1.0 cannot be used without it)\n" + p + ": not found: " + p +
+                                " (the module org.fix:plain:1.0 cannot be used without it)");
+  }
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), FetchArtifactsError);
+  EXPECT_EQ(server.hits(plain), 2);
+
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.set_content("lib", "application/java-archive"); });
+  server.route(lib + ".sha1", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(zelk::test::sha1Hex("lib"), "text/plain");
+  });
+  tmp.file("repo/org/fix/plain/1.0/plain-1.0.jar", "jar of plain");
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
+}
+
+// A repository without checksum files that answers with a portal's page
+// ("soft 404"): the page is not kept as the POM, so the next run, once the
+// server is fixed, finds the module.
+TEST_F(FetchTest, APomThatDoesNotParseIsNeverCached) {
+  server.serveDirectory(tmp / "repo", false);
+  module("app", dependency("lib"));
+  module("lib");
+  std::string pomPath = "/org/fix/lib/1.0/lib-1.0.pom", url = server.url() + pomPath;
+  std::atomic<bool> portal{true};
+  std::string realPom = pom("lib");
+  server.route(pomPath, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(portal ? "<html><body>Sign in</body></html>" : realPom, portal ? "text/html" : "text/xml");
+  });
+  fs::path cached = localFile(settings.location, url);
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM " + url + ": no <project> element (downloaded, not kept as " +
+                                        cached.string() + ")"));
+  }
+  EXPECT_FALSE(fs::exists(cached));
+  portal = false;
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
+// A cached POM that does not parse (one kept from such a repository before
+// downloads were checked, say) counts as absent: removed and fetched again;
+// where that cannot be done, the message names the file and the URL.
+TEST_F(FetchTest, ACachedPomThatDoesNotParseIsFetchedAgain) {
+  server.serveDirectory(tmp / "repo", false);
+  module("app", dependency("lib"));
+  module("lib");
+  ASSERT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+  std::string pomPath = "/org/fix/lib/1.0/lib-1.0.pom", url = server.url() + pomPath;
+  fs::path cached = localFile(settings.location, url);
+  std::ofstream(cached, std::ios::trunc) << "<html>gateway timeout</html>";
+
+  settings.policies = {{CachePolicy::LocalOnly}};
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM " + url + ": no <project> element (cached as " +
+                                        cached.string() + ", which is removed); fetching it again: not in the cache: " +
+                                        url));
+  }
+  settings.policies = defaultPolicies();
+  std::ofstream(cached, std::ios::trunc) << "<html>gateway timeout</html>";
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+  EXPECT_EQ(server.hits(pomPath), 2);
+  EXPECT_EQ(read(cached), pom("lib"));
 }
 
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
@@ -142,6 +225,28 @@ TEST_F(FetchTest, AModulePublishedAfterAFailedRunIsFoundByTheNext) {
   module("app", dependency("late"));
   EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
   module("late");
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
+}
+
+// The version list of a range is a changing file: found missing, that is
+// remembered for its time to live, the error says so, and "update" asks again.
+TEST_F(FetchTest, ARememberedAbsenceIsNamedAndUpdateChecksAgain) {
+  std::string dependsOnRange =
+      "<dependency><groupId>org.fix</groupId><artifactId>lib</artifactId><version>[1.0,2.0)</version></dependency>";
+  module("app", dependsOnRange);
+  module("lib");
+  std::string metadata = "/org/fix/lib/maven-metadata.xml";
+  EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
+  tmp.file("repo" + metadata, "<metadata><versioning><versions><version>1.0</version></versions></versioning></metadata>");
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("not found: " + server.url() + metadata + " (found missing earlier, as "));
+    EXPECT_THAT(*e.message(), HasSubstr("COURSIER_MODE=update checks again"));
+  }
+  EXPECT_EQ(server.hits(metadata), 1);
+  settings.policies = {{CachePolicy::Update}};
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
 }
 

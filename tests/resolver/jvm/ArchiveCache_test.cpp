@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resolver/jvm/JvmErrors.hpp"
+
 namespace resolver::jvm {
 namespace {
 
@@ -22,6 +24,25 @@ TEST(ArchiveCacheTest, FoldersOfLocalArchivesStayUnderTheRoot) {
     EXPECT_TRUE(inside("/cache/arc/file", folder)) << folder;
   }
   EXPECT_EQ(cache.folderFor("file:///jdks/x/../jdk.tar.gz"), "/cache/arc/file/jdks/jdk.tar.gz");
+}
+
+TEST(ArchiveCacheTest, AFolderOutsideTheCacheIsNeverTakenForAnUnpackedArchive) {
+  fs::path outside = fs::temp_directory_path();  // exists, and holds folders
+  CacheSettings settings;
+  settings.location = "/cache/files";
+  FileCache files(settings, nullptr);
+  ArchiveCache cache("/cache/arc", files);
+  for (const std::string& url : {":" + outside.string(), outside.parent_path().string() + ":/" +
+                                                             outside.filename().string()}) {
+    SCOPED_TRACE(url);
+    try {
+      cache.getIfExists(url);
+      ADD_FAILURE() << "accepted";
+    } catch (const JvmException& e) {
+      EXPECT_EQ(*e.message(), "The archive " + url + " has no place in the archive cache: URL " + url +
+                                  " has no protocol the cache knows (http, https, file)");
+    }
+  }
 }
 
 }  // namespace

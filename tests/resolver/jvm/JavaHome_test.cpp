@@ -109,6 +109,10 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
             "resolver.jvm.JvmNotFoundInIndex: JVM zulu:17 not found in index: No zulu version matching '17' found");
   EXPECT_EQ(failureOf("zulu:25.0.2"),
             "resolver.FetchError: not found: " + server->url() + "/dist/zulu25.0.2-missing.tar.gz");
+  std::string planted = ":" + (tmp / "www/planted").string();
+  EXPECT_EQ(failureOf("zulu:16"), "resolver.jvm.JvmException: The archive " + planted +
+                                      " has no place in the archive cache: URL " + planted +
+                                      " has no protocol the cache knows (http, https, file)");
 
   FileCache files = testFileCache(tmp / "v1");
   try {

@@ -204,7 +204,9 @@ inline resolver::FileCache testFileCache(const fs::path& location) {
 // kIndexVersion and at the launcher's default index version) and the JVM
 // archives its index points at: zulu 25.0.4 (tar.gz) and 21.0.8 (zip) hold
 // testRuntime(); 25.0.2 is missing from the server, 20.0.1 is cut short,
-// 19.0.1 holds an entry with "..", 18.0.1 a link pointing outside.
+// 19.0.1 holds an entry with "..", 18.0.1 a link pointing outside; 16.0.1
+// names, with no protocol, a folder outside any cache laid out like an
+// unpacked JVM.
 class JvmTestRepository {
  public:
   static inline const std::string kIndexVersion = "0.0.4-1-test";
@@ -220,6 +222,7 @@ class JvmTestRepository {
                  {Entry::dir("jdk/"), Entry::file("jdk/../../escaped", "x")});
     writeArchive(www / "dist/linking.tar.gz", Packing::TarGz,
                  {Entry::dir("jdk/"), Entry::symlink("jdk/lib", "../../../../etc")});
+    writeFile(www / "planted/jdk/bin/java", "#!/bin/sh\n");
     std::string dist = server.url() + "/dist/";
     std::string index = R"({"zulu": {
         "25.0.2": "tgz+)" + dist + R"(zulu25.0.2-missing.tar.gz",
@@ -227,7 +230,8 @@ class JvmTestRepository {
         "21.0.8": "zip+)" + dist + R"(zulu21.0.8-linux_x64.zip",
         "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
         "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
-        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz"}})";
+        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz",
+        "16.0.1": "tgz+:)" + (www / "planted").string() + R"("}})";
     for (const std::string& version : indexVersions) {
       std::string base = "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version;
       writeArchive(www / "repo" / (base + ".jar"), Packing::Zip,

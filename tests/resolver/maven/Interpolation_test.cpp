@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resolver/maven/Fixtures.hpp"
+#include "resolver/maven/FolderSource.hpp"
 #include "resolver/maven/Resolve.hpp"
 
 namespace resolver::maven {
@@ -30,6 +32,68 @@ TEST(InterpolationTest, APropertyThatDoublesAtEachLevelIsRefused) {
   } catch (const ResolutionError& e) {
     EXPECT_NE(e.toString().find("g:m:1"), std::string::npos) << e.toString();
   }
+}
+
+// Properties that build a value of `kib` KiB from eight-fold repeats, within
+// the bound on one value, as <big>.
+std::string bigProperty(int kib) {
+  std::string props = "<properties><p0>" + std::string(128, 'x') + "</p0>";
+  for (int level = 1; level <= 2; ++level) {
+    std::string previous = "${p" + std::to_string(level - 1) + "}";
+    std::string repeated;
+    for (int i = 0; i < 8; ++i) repeated += previous;
+    props += "<p" + std::to_string(level) + ">" + repeated + "</p" + std::to_string(level) + ">";
+  }
+  std::string big;
+  for (int i = 0; i < kib / 8; ++i) big += "${p2}";  // p2 is 8 KiB
+  return props + "<big>" + big + "</big></properties>";
+}
+
+// Profiles that each look at <big>: its whole value is expanded, and dropped.
+std::string profilesReadingBig(int count) {
+  std::string profiles = "<profiles>";
+  for (int i = 0; i < count; ++i)
+    profiles += "<profile><id>p" + std::to_string(i) +
+                "</id><activation><property><name>big</name><value>no</value></property></activation></profile>";
+  return profiles + "</profiles>";
+}
+
+// Each value stays within its bound, yet one small POM, or many together,
+// would expand to gigabytes.
+TEST(InterpolationTest, TheExpansionOfAPomAndOfAResolutionIsBoundedAsAWhole) {
+  testing::FixtureRepo repo;
+  testing::FolderSource source;
+  auto jar = [&](const std::string& coordinates, const std::string& body) {
+    repo.pom(coordinates, "<packaging>jar</packaging>" + body);
+  };
+  auto failure = [&](const std::string& coordinates) {
+    std::vector<std::string> p = testing::parts(coordinates);
+    Params params;
+    params.systemProperties = std::map<std::string, std::string>{};
+    params.environment = std::map<std::string, std::string>{};
+    try {
+      resolve({{p[0], p[1], p[2], "", "", {}}}, {repo.root()}, source, params);
+    } catch (const ResolutionError& e) {
+      return e.message().value_or("");
+    }
+    return std::string("no failure");
+  };
+  std::vector<std::string> managedBig;
+  for (int i = 0; i < 40; ++i) managedBig.push_back(testing::dep("org.x:m" + std::to_string(i) + ":${big}"));
+  jar("org.x:wide:1", bigProperty(512) + testing::managed(managedBig));
+  EXPECT_EQ(failure("org.x:wide:1"),
+            "The properties of org.x:wide:1 expand to more than 16777216 characters in all");
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 22; ++i) {
+    std::string name = "org.x:heavy" + std::to_string(i) + ":1";
+    jar(name, bigProperty(512) + profilesReadingBig(24));  // 12 MiB each
+    many.push_back(name);
+  }
+  jar("org.x:all:1", testing::deps(many));
+  std::string failed = failure("org.x:all:1");
+  std::string bound = "The properties of the POMs of this resolution expand to more than 268435456 characters in all";
+  EXPECT_EQ(failed.rfind(bound + ", at org.x:heavy", 0), 0u) << failed;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(ResolveTest, ListsFilesBreadthFirstFromTheRoots) {
             (std::vector<std::string>{"a-1.jar", "f-1.jar", "b-1.jar", "c-1.jar", "d-1.jar", "e-1.jar"}));
   std::vector<ArtifactRef> refs = run({root("org.x:d:1")});
   ASSERT_EQ(refs.size(), 1u);
-  EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), "org/x/d/1/d-1.jar", false, false}));
+  EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), "org/x/d/1/d-1.jar", false, false, "org.x:d:1"}));
 }
 
 TEST_F(ResolveTest, TheHighestRequestedVersionWinsWhateverItsDepth) {
@@ -408,7 +408,7 @@ TEST_F(ResolveTest, PackagingTypesAndClassifiers) {
                                                             {"bundle-1.jar", false},
                                                             {"plugin-1.jar", false},
                                                             {"parentish-1.jar", true},
-                                                            {"unstated-1.jar", true},
+                                                            {"unstated-1.jar", false},
                                                             {"war-1.jar", true},
                                                             {"lib-1-tests.jar", false},
                                                             {"lib-1-linux.jar", false}}));
@@ -427,7 +427,8 @@ TEST_F(ResolveTest, SnapshotsUseTheFileNamesTheirMetadataGives) {
             "<packaging>jar</packaging></project>");
   std::vector<ArtifactRef> refs = run({root("org.x:snap:1.0-SNAPSHOT")});
   ASSERT_EQ(refs.size(), 1u);
-  EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false}));
+  EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false,
+                                  "org.x:snap:1.0-SNAPSHOT"}));
 }
 
 TEST_F(ResolveTest, NamesThatWouldLeaveTheRepositoryAreRefused) {

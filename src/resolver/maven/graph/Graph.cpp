@@ -61,6 +61,12 @@ int Graph::add(Node node) {
 }
 
 void Graph::resolve(const std::vector<Dependency>& roots) {
+  addRoots(roots);
+  settle();
+  rethrowClassPathFailures();
+}
+
+void Graph::addRoots(const std::vector<Dependency>& roots) {
   const std::string requester = "the requested dependencies";
   for (const Dependency& root : roots) {
     Module module{root.groupId, root.artifactId};
@@ -68,10 +74,13 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
     roots_.push_back(
         add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}, ""}));
   }
-  // A round settles the versions the reachable nodes ask for, fetches their
-  // POMs and takes in the dependencies they declare; the graph is complete
-  // when a round changes nothing. Versions may in theory move back and forth
-  // for ever: the bound turns that into an error.
+}
+
+// A round settles the versions the reachable nodes ask for, fetches their
+// POMs and takes in the dependencies they declare; the graph is complete when
+// a round changes nothing. Versions may in theory move back and forth for
+// ever: the bound turns that into an error.
+void Graph::settle() {
   for (int round = 0;; ++round) {
     if (round == kMaxRounds) throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
     std::vector<int> live = reachable();
@@ -82,6 +91,10 @@ void Graph::resolve(const std::vector<Dependency>& roots) {
     bool changed = expand(live);
     if (!changed && before == chosen_) break;
   }
+}
+
+// Rethrows the failure of the first module on the class path that has one.
+void Graph::rethrowClassPathFailures() const {
   for (int index : classPathOrder()) {
     const Module& module = nodes_[static_cast<size_t>(index)].module;
     auto unchosen = unchosen_.find(module);

@@ -47,6 +47,9 @@ class Graph {
   };
 
   int add(Node node);
+  void addRoots(const std::vector<Dependency>& roots);
+  void settle();
+  void rethrowClassPathFailures() const;
   std::vector<int> reachable() const;
   void collectRequests(const std::vector<int>& live);
   void chooseVersions();

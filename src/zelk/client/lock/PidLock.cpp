@@ -110,10 +110,10 @@ std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
 
 bool PidLock::isHeldByLiveProcess(const LockInfo& info) {
   if (info.pid <= 0 || info.pid > std::numeric_limits<int>::max()) return false;
-  if (!platform::isProcessAlive(static_cast<int>(info.pid))) return false;
-  auto start = startMillisOf(info.pid);
-  if (!start) return true;
-  return *start == info.startTime;
+  platform::ProcessStatus status = platform::processStatus(static_cast<int>(info.pid));
+  if (!status.alive) return false;
+  if (!status.startMillis || *status.startMillis < 1) return true;  // below 1: the system reports none
+  return *status.startMillis == info.startTime;
 }
 
 bool PidLock::isLockValid() const {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/RegularFile.hpp"
+
+namespace resolver {
+
+// Whether the cached `file` (last modified at `modified`) still has the
+// SHA-1 recorded beside it when it was downloaded: when `withChecksumFile`,
+// the repository's checksum file ("NAME.sha1"), else the server's header
+// value (".NAME__sha1"). A file with no record passes; a record that names no
+// digest fails.
+//
+// The file's digest is memoised in ".NAME__sha1.computed" (the raw 20 bytes,
+// the layout other resolvers of this cache read too) once it matched the
+// record. While the memo is newer than the file and the record, the check
+// costs two looks at modification times: a warm run hashes no jar and reads
+// no checksum file. A file or record changed since is compared afresh.
+bool matchesRecordedSha1(const std::filesystem::path& file, platform::ModifiedTime modified, bool withChecksumFile);
+
+// Memoises `hex` as the SHA-1 of `file`, which matched its record. A cache
+// that cannot be written keeps no memo.
+void memoiseSha1(const std::filesystem::path& file, const std::string& hex);
+
+// The digest that a checksum file holds; none when it cannot be read or
+// names no digest.
+std::optional<std::string> readChecksumFile(const std::filesystem::path& file);
+
+// The checksum file "NAME.sha1" beside `file`.
+std::filesystem::path checksumFileOf(const std::filesystem::path& file);
+
+}  // namespace resolver

@@ -1,0 +1,33 @@
+#include "zelk/api/Paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/lang/Throwable.hpp"
+
+namespace zelk::api {
+namespace {
+
+// Paths that are normal already come back as they are; every other form is
+// taken apart, so both roads are held to the same answers.
+TEST(Paths, NormalizeForms) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/", "/"},           {"/a/b", "/a/b"},       {"a/b", "a/b"},      {"a", "a"},
+      {"/a/./b", "/a/b"},   {"/a//b", "/a/b"},      {"/a/b/", "/a/b"},   {"/a/b/..", "/a"},
+      {"/a/../b", "/b"},    {"./a", "a"},           {"a/.", "a"},        {".", ""},
+      {"", ""},             {"a/../..", ".."},      {"../a", "../a"},    {"/a/.b/c..", "/a/.b/c.."},
+      {"//a", "/a"},        {"/a/...", "/a/..."},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(Paths::normalize(in).native(), out) << in;
+    EXPECT_EQ(Paths::normalizeAtRoot(in).native(), out) << in;
+  }
+}
+
+TEST(Paths, ClimbingAboveTheRoot) {
+  EXPECT_THROW(Paths::normalize("/a/../.."), lang::IllegalArgumentException);
+  EXPECT_EQ(Paths::normalizeAtRoot("/a/../../b").native(), "/b");
+  EXPECT_EQ(Paths::normalizeAtRoot("/..").native(), "/");
+}
+
+}  // namespace
+}  // namespace zelk::api
