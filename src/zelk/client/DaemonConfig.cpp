@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/json/Record.hpp"
 #include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
 #include "resolver/RepositoryParser.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/json/Record.hpp"
+#include "base/json/Fields.hpp"
 
 namespace zelk::client {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "base/json/Record.hpp"
+#include "base/json/Fields.hpp"
 
 // A simple console over RPC: write a text, or flush.
 namespace zelk::rpc::RpcConsole {

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "base/json/Record.hpp"
+#include "base/json/Fields.hpp"
 
 // One text at a log level, as the peer's logger sends it.
 namespace zelk::rpc::RpcLogger {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/Record.hpp"
 #include "zelk/api/LauncherSubprocess.hpp"
 
 namespace zelk::api {
