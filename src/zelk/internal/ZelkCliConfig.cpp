@@ -21,6 +21,14 @@ struct Field {
   void (*assign)(ZelkCliConfig&, Value&&);
   Value (*get)(const ZelkCliConfig&);
 
+  // Defined before its callers: clang evaluates them as constants only then.
+  template <class Change>
+  constexpr Field with(const Change& change) const {
+    Field copy = *this;
+    change(copy.option);
+    return copy;
+  }
+
   constexpr Field reads(Reader reader, std::string_view help) const {
     return with([&](OptionParser::Option& o) {
       o.reader = reader;
@@ -40,13 +48,6 @@ struct Field {
     return with([&](OptionParser::Option& o) { o.defaultValue = value; });
   }
 
- private:
-  template <class Change>
-  constexpr Field with(const Change& change) const {
-    Field copy = *this;
-    change(copy.option);
-    return copy;
-  }
 };
 
 template <auto Member>
