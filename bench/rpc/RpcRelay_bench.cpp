@@ -109,11 +109,11 @@ void catFromASocket(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     state.PauseTiming();
     platform::SocketPair sockets = platform::SocketPair::make();
-    platform::ProcessSpec processSpec;
-    processSpec.command = {"cat"};
-    processSpec.input = platform::Redirect::descriptor(sockets.first.get());
-    processSpec.output = platform::Redirect::null();
-    platform::Process cat = platform::Process::start(processSpec);
+    platform::ProcessSetup processSetup;
+    processSetup.command = {"cat"};
+    processSetup.input = platform::Redirect::descriptor(sockets.first.get());
+    processSetup.output = platform::Redirect::null();
+    platform::Process cat = platform::Process::start(processSetup);
     sockets.first.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets cat reach its first read
     state.ResumeTiming();

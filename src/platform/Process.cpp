@@ -86,9 +86,9 @@ class SpawnAttributes {
   posix_spawnattr_t attr_;
 };
 
-std::vector<std::string> environmentEntries(const ProcessSpec& processSpec) {
-  Environment env = processSpec.inheritEnvironment ? environment() : Environment{};
-  for (const auto& [name, value] : processSpec.environment) env[name] = value;
+std::vector<std::string> environmentEntries(const ProcessSetup& processSetup) {
+  Environment env = processSetup.inheritEnvironment ? environment() : Environment{};
+  for (const auto& [name, value] : processSetup.environment) env[name] = value;
   std::vector<std::string> entries;
   entries.reserve(env.size());
   for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
@@ -137,36 +137,36 @@ void redirect(const Redirect& r, int target, FileActions& actions, std::vector<D
   }
 }
 
-std::string startFailure(const ProcessSpec& processSpec, int error) {
-  std::string text = "Cannot run program \"" + (processSpec.command.empty() ? std::string() : processSpec.command[0]) + "\"";
-  if (processSpec.directory) text += " (in directory \"" + processSpec.directory->string() + "\")";
+std::string startFailure(const ProcessSetup& processSetup, int error) {
+  std::string text = "Cannot run program \"" + (processSetup.command.empty() ? std::string() : processSetup.command[0]) + "\"";
+  if (processSetup.directory) text += " (in directory \"" + processSetup.directory->string() + "\")";
   return text + ": error=" + std::to_string(error) + ", " + errnoText(error);
 }
 
 }  // namespace
 
-Process Process::start(const ProcessSpec& processSpec) {
-  if (processSpec.command.empty()) throw IOException("Cannot run an empty command");
+Process Process::start(const ProcessSetup& processSetup) {
+  if (processSetup.command.empty()) throw IOException("Cannot run an empty command");
   Process child;
   FileActions actions;
   std::vector<Descriptor> held;
-  redirect(processSpec.input, 0, actions, held, child.inputPipe_);
-  redirect(processSpec.output, 1, actions, held, child.outputPipe_);
-  if (processSpec.mergeErrorIntoOutput)
+  redirect(processSetup.input, 0, actions, held, child.inputPipe_);
+  redirect(processSetup.output, 1, actions, held, child.outputPipe_);
+  if (processSetup.mergeErrorIntoOutput)
     actions.dup2(1, 2);
   else
-    redirect(processSpec.error, 2, actions, held, child.errorPipe_);
+    redirect(processSetup.error, 2, actions, held, child.errorPipe_);
   actions.closeFrom(3);
-  if (processSpec.directory) actions.chdir(*processSpec.directory);
+  if (processSetup.directory) actions.chdir(*processSetup.directory);
 
-  SpawnAttributes attributes(processSpec.detached);
-  std::vector<std::string> args = processSpec.command;
-  std::vector<std::string> env = environmentEntries(processSpec);
+  SpawnAttributes attributes(processSetup.detached);
+  std::vector<std::string> args = processSetup.command;
+  std::vector<std::string> env = environmentEntries(processSetup);
   auto argv = pointersTo(args);
   auto envp = pointersTo(env);
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), envp.data());
-  if (rc != 0) throw IOException(startFailure(processSpec, rc));
+  if (rc != 0) throw IOException(startFailure(processSetup, rc));
   child.pid_ = pid;
   return child;
 }

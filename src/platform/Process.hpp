@@ -39,7 +39,7 @@ class Redirect {
   int fd_;
 };
 
-struct ProcessSpec {
+struct ProcessSetup {
   // The program, then its arguments, passed as they are. A program without a
   // "/" is looked up on the launcher's PATH.
   std::vector<std::string> command;
@@ -63,7 +63,7 @@ class Process {
  public:
   // Starts the child. No descriptor of the launcher other than the three
   // chosen streams reaches it.
-  static Process start(const ProcessSpec& processSpec);
+  static Process start(const ProcessSetup& processSetup);
 
   Process(Process&&) noexcept = default;
   Process& operator=(Process&&) noexcept = default;

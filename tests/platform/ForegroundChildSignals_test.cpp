@@ -11,9 +11,9 @@ namespace platform {
 namespace {
 
 Process shell(const std::string& script) {
-  ProcessSpec processSpec;
-  processSpec.command = {"/bin/sh", "-c", script};
-  return Process::start(processSpec);
+  ProcessSetup processSetup;
+  processSetup.command = {"/bin/sh", "-c", script};
+  return Process::start(processSetup);
 }
 
 void (*handlerOf(int signal))(int) {

@@ -33,16 +33,16 @@ struct Ran {
   std::string out;
   int code;
 };
-Ran run(ProcessSpec processSpec) {
-  processSpec.output = Redirect::pipe();
-  Process p = Process::start(processSpec);
+Ran run(ProcessSetup processSetup) {
+  processSetup.output = Redirect::pipe();
+  Process p = Process::start(processSetup);
   std::string out = readAll(p.outputPipe());
   return {out, p.waitFor()};
 }
-ProcessSpec sh(const std::string& script) {
-  ProcessSpec processSpec;
-  processSpec.command = {"/bin/sh", "-c", script};
-  return processSpec;
+ProcessSetup sh(const std::string& script) {
+  ProcessSetup processSetup;
+  processSetup.command = {"/bin/sh", "-c", script};
+  return processSetup;
 }
 
 TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
@@ -56,38 +56,38 @@ TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
 }
 
 TEST(Process, ArgumentsPassUnchangedWithoutAShell) {
-  ProcessSpec processSpec;
-  processSpec.command = {"printf", "[%s]", "a b", "$HOME", "'q'", ""};
-  EXPECT_EQ(run(processSpec).out, "[a b][$HOME]['q'][]");
+  ProcessSetup processSetup;
+  processSetup.command = {"printf", "[%s]", "a b", "$HOME", "'q'", ""};
+  EXPECT_EQ(run(processSetup).out, "[a b][$HOME]['q'][]");
 }
 
 TEST(Process, EnvironmentIsExactOrTheLaunchersPlusEntries) {
   ::setenv("ZELK_PROCESS_TEST_INHERITED", "from-launcher", 1);
-  ProcessSpec processSpec;
-  processSpec.command = {"/usr/bin/env"};
-  processSpec.environment = {{"ZELK_A", "1"}, {"ZELK_PROCESS_TEST_INHERITED", "replaced"}};
-  std::string inherited = run(processSpec).out;
+  ProcessSetup processSetup;
+  processSetup.command = {"/usr/bin/env"};
+  processSetup.environment = {{"ZELK_A", "1"}, {"ZELK_PROCESS_TEST_INHERITED", "replaced"}};
+  std::string inherited = run(processSetup).out;
   EXPECT_NE(inherited.find("ZELK_A=1\n"), std::string::npos);
   EXPECT_NE(inherited.find("ZELK_PROCESS_TEST_INHERITED=replaced\n"), std::string::npos);
   EXPECT_NE(inherited.find("PATH="), std::string::npos);
 
-  processSpec.inheritEnvironment = false;
-  EXPECT_EQ(run(processSpec).out, "ZELK_A=1\nZELK_PROCESS_TEST_INHERITED=replaced\n");
-  processSpec.environment.clear();
-  EXPECT_EQ(run(processSpec).out, "");
+  processSetup.inheritEnvironment = false;
+  EXPECT_EQ(run(processSetup).out, "ZELK_A=1\nZELK_PROCESS_TEST_INHERITED=replaced\n");
+  processSetup.environment.clear();
+  EXPECT_EQ(run(processSetup).out, "");
 }
 
 TEST(Process, RunsInTheGivenDirectory) {
   zelk::api::testing::TempFolder tmp;
   fs::path dir = tmp.mkdirs("cwd");
-  ProcessSpec processSpec;
-  processSpec.command = {"pwd", "-P"};
-  processSpec.directory = dir;
-  EXPECT_EQ(run(processSpec).out, fs::canonical(dir).string() + "\n");
+  ProcessSetup processSetup;
+  processSetup.command = {"pwd", "-P"};
+  processSetup.directory = dir;
+  EXPECT_EQ(run(processSetup).out, fs::canonical(dir).string() + "\n");
 }
 
 TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
-  ProcessSpec missing;
+  ProcessSetup missing;
   missing.command = {"zelk-no-such-program-anywhere"};
   try {
     Process::start(missing);
@@ -95,10 +95,10 @@ TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
   } catch (const zelk::lang::IOException& e) {
     EXPECT_EQ(e.message(), "Cannot run program \"zelk-no-such-program-anywhere\": error=2, No such file or directory");
   }
-  ProcessSpec noDir = sh("true");
+  ProcessSetup noDir = sh("true");
   noDir.directory = "/nonexistent/zelk";
   EXPECT_THROW(Process::start(noDir), zelk::lang::IOException);
-  EXPECT_THROW(Process::start(ProcessSpec{}), zelk::lang::IOException);
+  EXPECT_THROW(Process::start(ProcessSetup{}), zelk::lang::IOException);
 }
 
 TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
@@ -107,15 +107,15 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
   fs::path out = dir / "stdout", err = dir / "stderr";
   std::ofstream(out) << "old\n";
   std::ofstream(err) << "old\n";
-  ProcessSpec processSpec = sh("echo out; echo err >&2");
-  processSpec.output = Redirect::writeTo(out);
-  processSpec.error = Redirect::appendTo(err);
-  EXPECT_EQ(Process::start(processSpec).waitFor(), 0);
+  ProcessSetup processSetup = sh("echo out; echo err >&2");
+  processSetup.output = Redirect::writeTo(out);
+  processSetup.error = Redirect::appendTo(err);
+  EXPECT_EQ(Process::start(processSetup).waitFor(), 0);
   auto text = [](const fs::path& f) { std::ifstream in(f); return std::string(std::istreambuf_iterator<char>(in), {}); };
   EXPECT_EQ(text(out), "out\n");
   EXPECT_EQ(text(err), "old\nerr\n");
 
-  ProcessSpec merged = sh("echo out; echo err >&2");
+  ProcessSetup merged = sh("echo out; echo err >&2");
   merged.mergeErrorIntoOutput = true;
   merged.error = Redirect::null();
   EXPECT_EQ(run(merged).out, "out\nerr\n");
@@ -123,11 +123,11 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
 
 TEST(Process, InputFromAPipeAFileOrNull) {
   zelk::api::testing::TempFolder tmp;
-  ProcessSpec processSpec;
-  processSpec.command = {"cat"};
-  processSpec.input = Redirect::pipe();
-  processSpec.output = Redirect::pipe();
-  Process p = Process::start(processSpec);
+  ProcessSetup processSetup;
+  processSetup.command = {"cat"};
+  processSetup.input = Redirect::pipe();
+  processSetup.output = Redirect::pipe();
+  Process p = Process::start(processSetup);
   ASSERT_EQ(::write(p.inputPipe().get(), "hello", 5), 5);
   p.inputPipe().reset();
   EXPECT_EQ(readAll(p.outputPipe()), "hello");
@@ -135,18 +135,18 @@ TEST(Process, InputFromAPipeAFileOrNull) {
 
   fs::path file = tmp.mkdirs("in") / "input";
   std::ofstream(file) << "from file";
-  processSpec.input = Redirect::readFrom(file);
-  EXPECT_EQ(run(processSpec).out, "from file");
-  processSpec.input = Redirect::null();
-  EXPECT_EQ(run(processSpec).out, "");
+  processSetup.input = Redirect::readFrom(file);
+  EXPECT_EQ(run(processSetup).out, "from file");
+  processSetup.input = Redirect::null();
+  EXPECT_EQ(run(processSetup).out, "");
 }
 
 TEST(Process, NoOtherDescriptorOfTheLauncherLeaks) {
   int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(leaky, 3);
-  ProcessSpec processSpec;
-  processSpec.command = {"ls", "/proc/self/fd"};
-  std::string fds = run(processSpec).out;
+  ProcessSetup processSetup;
+  processSetup.command = {"ls", "/proc/self/fd"};
+  std::string fds = run(processSetup).out;
   ::close(leaky);
   // 0, 1, 2 and the descriptor ls opened for the listing itself.
   EXPECT_EQ(fds, "0\n1\n2\n3\n");
@@ -154,18 +154,18 @@ TEST(Process, NoOtherDescriptorOfTheLauncherLeaks) {
 
 TEST(Process, HandsOverAGivenDescriptor) {
   Pipe p = Pipe::make();
-  ProcessSpec processSpec = sh("echo handed");
-  processSpec.output = Redirect::descriptor(p.write.get());
-  Process child = Process::start(processSpec);
+  ProcessSetup processSetup = sh("echo handed");
+  processSetup.output = Redirect::descriptor(p.write.get());
+  Process child = Process::start(processSetup);
   p.write.reset();
   EXPECT_EQ(readAll(p.read), "handed\n");
   EXPECT_EQ(child.waitFor(), 0);
 }
 
 TEST(Process, DetachedChildHasItsOwnSession) {
-  ProcessSpec processSpec = sh("ps -o sid= -p $$; echo $$");
-  processSpec.detached = true;
-  Ran r = run(processSpec);
+  ProcessSetup processSetup = sh("ps -o sid= -p $$; echo $$");
+  processSetup.detached = true;
+  Ran r = run(processSetup);
   std::istringstream lines(r.out);
   int sid = 0, pid = -1;
   lines >> sid >> pid;
@@ -192,8 +192,8 @@ TEST(Process, ZombieCountsAsDead) {
 }
 
 TEST(Process, ListsChildrenAndFactsOfProcesses) {
-  ProcessSpec processSpec = sh("sleep 30 & sleep 30 & wait");
-  Process p = Process::start(processSpec);
+  ProcessSetup processSetup = sh("sleep 30 & sleep 30 & wait");
+  Process p = Process::start(processSetup);
   std::vector<int> children;
   for (int i = 0; i < 1000 && children.size() < 2; ++i, ::usleep(1000)) children = childProcesses(p.pid());
   EXPECT_EQ(children.size(), 2u);

@@ -20,7 +20,7 @@ TEST(Terminal, ProbeSeesATerminalOnlyWhenThereIsOne) {
   const std::string self = std::string(ZELK_TEST_BINARY_DIR) + "/tests/zelk_tests";
   const std::string filter = "--gtest_filter=Terminal.ProbeSeesATerminalOnlyWhenThereIsOne";
 
-  ProcessSpec piped;
+  ProcessSetup piped;
   piped.command = {self, filter};
   piped.environment = {{kProbe, "1"}};
   piped.input = Redirect::null();
@@ -28,7 +28,7 @@ TEST(Terminal, ProbeSeesATerminalOnlyWhenThereIsOne) {
   EXPECT_EQ(Process::start(piped).waitFor(), kNoTerminal);
 
   // `script` gives the child a terminal for both streams.
-  ProcessSpec terminal = piped;
+  ProcessSetup terminal = piped;
   terminal.command = {"script", "-qec", self + " " + filter, "/dev/null"};
   EXPECT_EQ(Process::start(terminal).waitFor(), kTerminal);
 }

@@ -59,7 +59,7 @@ TEST(FileCacheKilledDownload, LeavesNoFinalFileAndTheNextRunDownloadsAgain) {
   fs::path local = localFile(cache, server.url() + jarPath);
   fs::path part = local.parent_path() / ("." + local.filename().string() + ".part");
 
-  platform::Process launcher = platform::Process::start(ws.launcherSpec({"--no-daemon", "print:done"}, env));
+  platform::Process launcher = platform::Process::start(ws.launcherSetup({"--no-daemon", "print:done"}, env));
   ASSERT_TRUE(eventually([&] { return stalled.load(); }));
   // The server has sent half the jar and waits: the half is on disk, under another name.
   EXPECT_TRUE(eventually([&] { return fs::exists(part) && fs::file_size(part) == jar.size() / 2; }));

@@ -40,13 +40,13 @@ struct Workspace {
   ~Workspace() { fs::remove_all(root); }
 
   int run(const std::vector<std::string>& command, const fs::path& directory) const {
-    platform::ProcessSpec processSpec;
-    processSpec.command = command;
-    processSpec.directory = directory;
-    processSpec.environment = env;
-    processSpec.inheritEnvironment = false;
-    processSpec.output = platform::Redirect::null();
-    return platform::Process::start(processSpec).waitFor();
+    platform::ProcessSetup processSetup;
+    processSetup.command = command;
+    processSetup.directory = directory;
+    processSetup.environment = env;
+    processSetup.inheritEnvironment = false;
+    processSetup.output = platform::Redirect::null();
+    return platform::Process::start(processSetup).waitFor();
   }
 
   // The java command that the launcher starts, as the engine sees it; the

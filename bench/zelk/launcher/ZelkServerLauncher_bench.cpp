@@ -52,14 +52,14 @@ struct Daemon {
         .env = {{"ZELK_WORKSPACE_ROOT", dir.parent_path().string()}},
         .args = {},
         .launchCallback = [](const fs::path& daemonDir, const zelk::client::lock::Locks&) -> zelk::client::LaunchedServer {
-          platform::ProcessSpec processSpec;
-          processSpec.command = {"java", "-Dzelk.server_timeout=600000", "-cp", engineJar().string(),
+          platform::ProcessSetup processSetup;
+          processSetup.command = {"java", "-Dzelk.server_timeout=600000", "-cp", engineJar().string(),
                           "zelk.daemon.ZelkDaemonMain", daemonDir.string(), "regular", "false"};
-          processSpec.input = platform::Redirect::null();
-          processSpec.output = platform::Redirect::writeTo(daemonDir / "stdout");
-          processSpec.error = platform::Redirect::writeTo(daemonDir / "stderr");
-          processSpec.detached = true;
-          return zelk::client::OsProcess(platform::Process::start(processSpec));
+          processSetup.input = platform::Redirect::null();
+          processSetup.output = platform::Redirect::writeTo(daemonDir / "stdout");
+          processSetup.error = platform::Redirect::writeTo(daemonDir / "stderr");
+          processSetup.detached = true;
+          return zelk::client::OsProcess(platform::Process::start(processSetup));
         },
         .zelkVersion = "0.1.0",
         .jvmOpts = {},

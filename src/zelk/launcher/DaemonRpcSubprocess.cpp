@@ -62,13 +62,13 @@ int waitWithin(platform::Process& child, int64_t timeoutMillis) {
 }
 
 int run(const api::LauncherSubprocess::Config& config) {
-  platform::ProcessSpec processSpec;
-  processSpec.command = config.cmd;
-  processSpec.directory = workingDirectory(config.cwd);
-  processSpec.environment = config.env;
-  processSpec.inheritEnvironment = config.propagateEnv;
-  processSpec.mergeErrorIntoOutput = config.mergeErrIntoOut;  // the three streams stay the launcher's own
-  platform::Process child = platform::Process::start(processSpec);
+  platform::ProcessSetup processSetup;
+  processSetup.command = config.cmd;
+  processSetup.directory = workingDirectory(config.cwd);
+  processSetup.environment = config.env;
+  processSetup.inheritEnvironment = config.propagateEnv;
+  processSetup.mergeErrorIntoOutput = config.mergeErrIntoOut;  // the three streams stay the launcher's own
+  platform::Process child = platform::Process::start(processSetup);
   platform::StopOnExit stopOnExit(child.pid());
   return waitWithin(child, config.timeoutMillis);
 }

@@ -163,19 +163,19 @@ platform::Process configureRunZelkProcess(const std::vector<std::string>& comman
   Path sandbox = runFolder / "sandbox";
   createDirectories(sandbox);
   api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
-  platform::ProcessSpec processSpec;
+  platform::ProcessSetup processSetup;
   // A child that does not write to the launcher's own output is the daemon,
   // which outlives the launcher: in a session of its own, no signal of the
   // launcher's terminal reaches it.
-  processSpec.detached = output.kind() != platform::Redirect::Kind::Inherit;
-  processSpec.command = command;
-  processSpec.directory = sandbox;
-  processSpec.environment = childEnvironment(sandbox, workDir, env, javaHome);
-  processSpec.inheritEnvironment = true;
-  processSpec.input = std::move(input);
-  processSpec.output = std::move(output);
-  processSpec.error = std::move(error);
-  return platform::Process::start(processSpec);
+  processSetup.detached = output.kind() != platform::Redirect::Kind::Inherit;
+  processSetup.command = command;
+  processSetup.directory = sandbox;
+  processSetup.environment = childEnvironment(sandbox, workDir, env, javaHome);
+  processSetup.inheritEnvironment = true;
+  processSetup.input = std::move(input);
+  processSetup.output = std::move(output);
+  processSetup.error = std::move(error);
+  return platform::Process::start(processSetup);
 }
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,

@@ -50,11 +50,11 @@ int parseInt(std::string_view text) {
 DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(constants::Util::hasConsole()); }
 
 int getTerminalDim(const std::string& query, bool showErrors) {
-  platform::ProcessSpec processSpec;
-  processSpec.command = {"tput", query};
-  processSpec.output = platform::Redirect::pipe();
-  processSpec.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
-  platform::Process tput = platform::Process::start(processSpec);
+  platform::ProcessSetup processSetup;
+  processSetup.command = {"tput", query};
+  processSetup.output = platform::Redirect::pipe();
+  processSetup.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
+  platform::Process tput = platform::Process::start(processSetup);
   platform::StopOnExit stopOnExit(tput.pid());
   std::string output = readAll(tput.outputPipe());
   if (tput.waitFor() != 0) throw lang::RuntimeException("tput failed");

@@ -38,16 +38,16 @@ class EngineDaemons {
 
   platform::Process start(const std::filesystem::path& dir, bool useFileLocks,
                           const std::map<std::string, std::string>& env = {}) {
-    platform::ProcessSpec processSpec;
+    platform::ProcessSetup processSetup;
     // The idle time-out ends a daemon that a failed test left behind.
-    processSpec.command = {"java", "-Dzelk.server_timeout=60000", "-cp", jar().string(), "zelk.daemon.ZelkDaemonMain",
+    processSetup.command = {"java", "-Dzelk.server_timeout=60000", "-cp", jar().string(), "zelk.daemon.ZelkDaemonMain",
                     dir.string(), "regular", useFileLocks ? "true" : "false"};
-    processSpec.environment = env;
-    processSpec.input = platform::Redirect::null();
-    processSpec.output = platform::Redirect::writeTo(dir / "stdout");
-    processSpec.error = platform::Redirect::writeTo(dir / "stderr");
-    processSpec.detached = true;
-    platform::Process process = platform::Process::start(processSpec);
+    processSetup.environment = env;
+    processSetup.input = platform::Redirect::null();
+    processSetup.output = platform::Redirect::writeTo(dir / "stdout");
+    processSetup.error = platform::Redirect::writeTo(dir / "stderr");
+    processSetup.detached = true;
+    platform::Process process = platform::Process::start(processSetup);
     adopt(process.pid());
     return process;
   }

@@ -113,16 +113,16 @@ class Workspace {
   }
 
   // How `run` starts `zelk args...`, its streams left to the caller.
-  platform::ProcessSpec launcherSpec(const std::vector<std::string>& args,
+  platform::ProcessSetup launcherSetup(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& extraEnv = {},
                                      std::optional<fs::path> cwd = std::nullopt) const {
-    platform::ProcessSpec processSpec;
-    processSpec.command = {ZELK_LAUNCHER_PATH};
-    processSpec.command.insert(processSpec.command.end(), args.begin(), args.end());
-    processSpec.directory = cwd.value_or(root());
-    processSpec.environment = cleanEnvironment(environment(extraEnv));
-    processSpec.inheritEnvironment = false;
-    return processSpec;
+    platform::ProcessSetup processSetup;
+    processSetup.command = {ZELK_LAUNCHER_PATH};
+    processSetup.command.insert(processSetup.command.end(), args.begin(), args.end());
+    processSetup.directory = cwd.value_or(root());
+    processSetup.environment = cleanEnvironment(environment(extraEnv));
+    processSetup.inheritEnvironment = false;
+    return processSetup;
   }
 
   // How long a run may take before the test fails (two minutes unless set).
@@ -132,18 +132,18 @@ class Workspace {
   // standard input; fails the test when it runs longer than the run limit.
   ZelkRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {},
               const std::string& stdinText = "", std::optional<fs::path> cwd = std::nullopt) const {
-    return runSpec(launcherSpec(args, extraEnv, cwd), stdinText);
+    return runSetup(launcherSetup(args, extraEnv, cwd), stdinText);
   }
 
-  // Runs a process as `run` does, from a spec that `launcherSpec` gave.
-  ZelkRun runSpec(platform::ProcessSpec processSpec, const std::string& stdinText) const {
+  // Runs a process as `run` does, from a setup that `launcherSetup` gave.
+  ZelkRun runSetup(platform::ProcessSetup processSetup, const std::string& stdinText) const {
     fs::path io = temp_ / ("io-" + std::to_string(++runs_));
     fs::create_directories(io);
     std::ofstream(io / "stdin", std::ios::binary) << stdinText;
-    processSpec.input = platform::Redirect::readFrom(io / "stdin");
-    processSpec.output = platform::Redirect::writeTo(io / "stdout");
-    processSpec.error = platform::Redirect::writeTo(io / "stderr");
-    platform::Process child = platform::Process::start(processSpec);
+    processSetup.input = platform::Redirect::readFrom(io / "stdin");
+    processSetup.output = platform::Redirect::writeTo(io / "stdout");
+    processSetup.error = platform::Redirect::writeTo(io / "stderr");
+    platform::Process child = platform::Process::start(processSetup);
     std::optional<int> code = child.waitFor(runLimit_);
     if (!code) {
       child.kill();

@@ -51,11 +51,11 @@ TEST(UnreachableDaemon, TheRunEndsWithTheBudgetAndLogsLittle) {
     held.push_back(client::lock::PidLock(daemonDir / "daemonLock").lock());
     if (c.processId) ws.file("out/zelk-daemon/processId", *c.processId);
     ws.file("out/zelk-daemon/socketPort", std::to_string(closedPort()));
-    platform::ProcessSpec spec = ws.launcherSpec({"exit:0"});
-    spec.input = platform::Redirect::null();
-    spec.output = platform::Redirect::null();
-    spec.error = platform::Redirect::writeTo(ws / "stderr");
-    runs.push_back(platform::Process::start(spec));
+    platform::ProcessSetup setup = ws.launcherSetup({"exit:0"});
+    setup.input = platform::Redirect::null();
+    setup.output = platform::Redirect::null();
+    setup.error = platform::Redirect::writeTo(ws / "stderr");
+    runs.push_back(platform::Process::start(setup));
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     const Workspace& ws = *workspaces[i];

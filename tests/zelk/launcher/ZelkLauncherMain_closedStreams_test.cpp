@@ -15,9 +15,9 @@ using testing::ZelkRun;
 // Runs `zelk args...` through a shell that closes descriptors as `closing`
 // says (`<&-`, `>&-`, `2>&-`); a closed stream's file stays empty.
 ZelkRun runClosing(const Workspace& ws, const std::string& closing, const std::vector<std::string>& args) {
-  platform::ProcessSpec processSpec = ws.launcherSpec(args);
-  processSpec.command.insert(processSpec.command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing});
-  return ws.runSpec(processSpec, "not for a closed standard input");
+  platform::ProcessSetup processSetup = ws.launcherSetup(args);
+  processSetup.command.insert(processSetup.command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing});
+  return ws.runSetup(processSetup, "not for a closed standard input");
 }
 
 struct Case {

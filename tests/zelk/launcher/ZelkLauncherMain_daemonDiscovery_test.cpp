@@ -51,15 +51,15 @@ TEST_P(DaemonDiscovery, TheFirstRunStartsADaemonAndTheSecondReusesIt) {
 TEST_P(DaemonDiscovery, SixteenLaunchersAtOnceOnAColdOutputDirectoryShareOneDaemon) {
   std::vector<platform::Process> launchers;
   for (int i = 0; i < 16; ++i) {
-    platform::ProcessSpec processSpec;
-    processSpec.command = {ZELK_LAUNCHER_PATH};
-    for (const std::string& arg : withLocks({"pid"})) processSpec.command.push_back(arg);
-    processSpec.directory = ws.root();
-    processSpec.environment = ws.environment({});
-    processSpec.input = platform::Redirect::null();
-    processSpec.output = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".out"));
-    processSpec.error = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
-    launchers.push_back(platform::Process::start(processSpec));
+    platform::ProcessSetup processSetup;
+    processSetup.command = {ZELK_LAUNCHER_PATH};
+    for (const std::string& arg : withLocks({"pid"})) processSetup.command.push_back(arg);
+    processSetup.directory = ws.root();
+    processSetup.environment = ws.environment({});
+    processSetup.input = platform::Redirect::null();
+    processSetup.output = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".out"));
+    processSetup.error = platform::Redirect::writeTo(ws.root() / ("launcher-" + std::to_string(i) + ".err"));
+    launchers.push_back(platform::Process::start(processSetup));
   }
   std::set<std::string> pids;
   for (int i = 0; i < 16; ++i) {

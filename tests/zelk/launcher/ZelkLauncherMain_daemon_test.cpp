@@ -79,13 +79,13 @@ TEST(ZelkLauncherMainDaemon, ADaemonThatDiesAtStartEndsWithTheUserErrorAlone) {
 
 TEST(ZelkLauncherMainDaemon, AnOutputReaderThatHasGoneLeavesTheCommandItsExitCode) {
   Workspace ws;
-  platform::ProcessSpec processSpec = ws.launcherSpec({"print:dropped", "exit:3"});
+  platform::ProcessSetup processSetup = ws.launcherSetup({"print:dropped", "exit:3"});
   platform::Pipe output = platform::Pipe::make();
   output.read.reset();
-  processSpec.input = platform::Redirect::null();
-  processSpec.output = platform::Redirect::descriptor(output.write.get());
-  processSpec.error = platform::Redirect::null();
-  platform::Process launcher = platform::Process::start(processSpec);
+  processSetup.input = platform::Redirect::null();
+  processSetup.output = platform::Redirect::descriptor(output.write.get());
+  processSetup.error = platform::Redirect::null();
+  platform::Process launcher = platform::Process::start(processSetup);
   output.write.reset();
   std::optional<int> code = launcher.waitFor(std::chrono::minutes(2));
   if (!code) {

@@ -39,9 +39,9 @@ class DownloadsTest : public ::testing::Test {
 
 TEST_F(DownloadsTest, AFileTheDiskRefusesIsNamedWithTheReason) {
   // The limit lets the POM and the checksums through, not the jar.
-  platform::ProcessSpec spec = ws.launcherSpec({"--no-daemon", "print:ran"}, environment());
-  spec.command.insert(spec.command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$@\"", "sh"});
-  ZelkRun run = ws.runSpec(spec, "");
+  platform::ProcessSetup setup = ws.launcherSetup({"--no-daemon", "print:ran"}, environment());
+  setup.command.insert(setup.command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$@\"", "sh"});
+  ZelkRun run = ws.runSetup(setup, "");
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.err, HasSubstr("download error: could not write "));
   EXPECT_THAT(run.err, HasSubstr(".zelk-runner-daemon_3-0.1.0.jar.part (File too large) while downloading " +

@@ -59,11 +59,11 @@ TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeav
     addProxyPassword(ws);
     fs::path io = ws.home() / "io";
     fs::create_directories(io);
-    platform::ProcessSpec processSpec = ws.launcherSpec({"--no-daemon", "pid", "sleep:60000"});
-    processSpec.detached = true;  // a process group of its own, as a shell's foreground job
-    processSpec.output = platform::Redirect::writeTo(io / "stdout");
-    processSpec.error = platform::Redirect::writeTo(io / "stderr");
-    platform::Process launcher = platform::Process::start(processSpec);
+    platform::ProcessSetup processSetup = ws.launcherSetup({"--no-daemon", "pid", "sleep:60000"});
+    processSetup.detached = true;  // a process group of its own, as a shell's foreground job
+    processSetup.output = platform::Redirect::writeTo(io / "stdout");
+    processSetup.error = platform::Redirect::writeTo(io / "stderr");
+    platform::Process launcher = platform::Process::start(processSetup);
     int engine = 0;
     ASSERT_TRUE(within(60s, [&] { return std::sscanf(testing::readText(io / "stdout").c_str(), "pid: %d", &engine) == 1; }))
         << c.what << ": the engine did not start: " << testing::readText(io / "stderr");

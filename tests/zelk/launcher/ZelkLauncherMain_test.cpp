@@ -258,13 +258,13 @@ TEST(ZelkLauncherMainEndToEnd, ALogThatCannotBeWrittenTurnsTheFailureIntoAnUnhan
 }
 
 TEST(ZelkLauncherMainEndToEnd, TheReadmeExampleRunsTheHelloTask) {
-  platform::ProcessSpec processSpec;
-  processSpec.command = {std::string(ZELK_TEST_SOURCE_DIR) + "/scripts/run-example"};
-  processSpec.environment = {{"ZELK_BUILD_DIR", ZELK_TEST_BINARY_DIR}};
+  platform::ProcessSetup processSetup;
+  processSetup.command = {std::string(ZELK_TEST_SOURCE_DIR) + "/scripts/run-example"};
+  processSetup.environment = {{"ZELK_BUILD_DIR", ZELK_TEST_BINARY_DIR}};
   testing::Workspace scratch;
-  processSpec.output = platform::Redirect::writeTo(scratch.home() / "stdout");
-  processSpec.error = platform::Redirect::writeTo(scratch.home() / "stderr");
-  platform::Process child = platform::Process::start(processSpec);
+  processSetup.output = platform::Redirect::writeTo(scratch.home() / "stdout");
+  processSetup.error = platform::Redirect::writeTo(scratch.home() / "stderr");
+  platform::Process child = platform::Process::start(processSetup);
   std::optional<int> code = child.waitFor(std::chrono::minutes(2));
   ASSERT_TRUE(code) << "run-example did not end";
   EXPECT_EQ(*code, 0) << testing::readText(scratch.home() / "stderr");

@@ -101,17 +101,17 @@ TEST(TerminalDims, RealSizeUnderAPseudoTerminal) {
   fs::path dir = tmp.mkdirs("pty");
   fs::path report = dir / "report", marker = dir / "tput-ran";
   fs::path tput = fakeTput(tmp, "pty-tput", "touch " + marker.string() + "; echo 1");
-  platform::ProcessSpec processSpec;
-  processSpec.command = {"script", "-qec",
+  platform::ProcessSetup processSetup;
+  processSetup.command = {"script", "-qec",
                   "stty cols 123 rows 45; exec " + std::string(ZELK_TEST_BINARY_DIR) +
                       "/tests/zelk_tests --gtest_filter=TerminalDimsUnderATerminal.Report",
                   "/dev/null"};
-  processSpec.environment = {{"ZELK_TERMINAL_REPORT", report.string()},
+  processSetup.environment = {{"ZELK_TERMINAL_REPORT", report.string()},
                       {"XDG_CACHE_HOME", (dir / "cache").string()},
                       {"PATH", tput.string() + ":" + std::getenv("PATH")}};
-  processSpec.input = platform::Redirect::null();
-  processSpec.output = platform::Redirect::null();
-  ASSERT_EQ(platform::Process::start(processSpec).waitFor(), 0);
+  processSetup.input = platform::Redirect::null();
+  processSetup.output = platform::Redirect::null();
+  ASSERT_EQ(platform::Process::start(processSetup).waitFor(), 0);
   std::ifstream in(report);
   std::string dims, path, name;
   std::getline(in, dims);
