@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Text.hpp"
 
 namespace resolver {
 
@@ -38,11 +39,6 @@ bool isHex(const std::string& s) {
 }
 
 bool isDigestLength(size_t n) { return n == 32 || n == 40 || n == 64 || n == 128; }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 }  // namespace
 
 std::string Sha1::hex() {
@@ -66,7 +62,7 @@ std::string Sha1::ofFile(const std::filesystem::path& file) {
 
 std::optional<std::string> parseChecksum(const std::string& content) {
   if (content.size() == 16 || content.size() == 20) {
-    std::string text = lower(content);
+    std::string text = zelk::toolbox::asciiLower(content);
     bool printable = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
     if (!printable) return toHex(reinterpret_cast<const unsigned char*>(content.data()), content.size());
   }
@@ -74,10 +70,10 @@ std::optional<std::string> parseChecksum(const std::string& content) {
   std::string line;
   while (std::getline(lines, line)) {
     std::string compact;
-    for (char c : lower(line))
+    for (char c : zelk::toolbox::asciiLower(line))
       if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
     if (isHex(compact) && isDigestLength(compact.size())) return compact;
-    std::istringstream tokens(lower(line));
+    std::istringstream tokens(zelk::toolbox::asciiLower(line));
     std::string token, joined;
     while (tokens >> token) {
       if (isHex(token) && isDigestLength(token.size())) return token;
@@ -101,7 +97,7 @@ std::optional<std::string> bytesOfHex(const std::string& hex) {
 
 bool sameDigest(const std::string& a, const std::string& b) {
   auto strip = [](const std::string& s) {
-    std::string l = lower(s);
+    std::string l = zelk::toolbox::asciiLower(s);
     size_t first = l.find_first_not_of('0');
     return first == std::string::npos ? std::string() : l.substr(first);
   };

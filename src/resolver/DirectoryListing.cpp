@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/lang/Utf8.hpp"
+#include "base/toolbox/Numbers.hpp"
 #include "base/toolbox/Text.hpp"
 #include "resolver/Url.hpp"
 
@@ -35,9 +36,7 @@ bool readReference(std::string_view text, std::string& out, size_t& length) {
   size_t digits = 0;
   for (; i < text.size() && digits < 8; ++i, ++digits) {
     char c = text[i];
-    int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
-                                                                     : -1;
+    int value = hex ? zelk::toolbox::hexValue(c) : std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : -1;
     if (value < 0) break;
     code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
   }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/lang/Once.hpp"
+#include "base/toolbox/Text.hpp"
 #include "resolver/HttpProxy.hpp"
 #include "resolver/Url.hpp"
 
@@ -19,11 +20,6 @@ namespace {
 void initialiseOnce() {
   static zelk::lang::Once once;
   once.run([] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 struct Transfer {
@@ -57,7 +53,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) t->response.headers.clear();  // a new response (after 100 Continue, say)
   size_t colon = line.find(':');
   if (colon != std::string::npos) {
-    std::string name = lower(line.substr(0, colon));
+    std::string name = zelk::toolbox::asciiLower(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
     size_t first = value.find_first_not_of(" \t");
     size_t last = value.find_last_not_of(" \t\r\n");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base/toolbox/Text.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/Url.hpp"
 
@@ -15,11 +16,6 @@ using platform::SystemProperties;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Checks a URL the way the JVM's URL class does; the error is its message.
 std::optional<std::string> urlError(const std::string& url) {
   size_t colon = url.find(':');
@@ -30,7 +26,7 @@ std::optional<std::string> urlError(const std::string& url) {
   }
   if (!hasScheme) return "no protocol: " + url;
   static const std::set<std::string> known = {"file", "ftp", "http", "https", "jar", "jmod", "jrt", "mailto"};
-  std::string scheme = lower(url.substr(0, colon));
+  std::string scheme = zelk::toolbox::asciiLower(url.substr(0, colon));
   if (!known.count(scheme)) return "unknown protocol: " + scheme;
   return std::nullopt;
 }

@@ -1,29 +1,17 @@
 #include "resolver/Url.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/toolbox/Numbers.hpp"
+#include "base/toolbox/Text.hpp"
 
 namespace resolver {
-
-namespace {
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
 
 std::optional<UrlParts> splitUrl(const std::string& url) {
   size_t schemeEnd = url.find("://");
   if (schemeEnd == std::string::npos || schemeEnd == 0) return std::nullopt;
   UrlParts parts;
-  parts.scheme = lower(url.substr(0, schemeEnd));
+  parts.scheme = zelk::toolbox::asciiLower(url.substr(0, schemeEnd));
   size_t authorityStart = schemeEnd + 3;
   size_t authorityEnd = url.find_first_of("/?#", authorityStart);
   if (authorityEnd == std::string::npos) authorityEnd = url.size();
@@ -40,7 +28,7 @@ std::optional<UrlParts> splitUrl(const std::string& url) {
   } else {
     hostEnd = std::min(authority.find(':'), authority.size());
   }
-  parts.host = lower(authority.substr(0, hostEnd));
+  parts.host = zelk::toolbox::asciiLower(authority.substr(0, hostEnd));
   if (hostEnd < authority.size() && authority[hostEnd] == ':') parts.port = authority.substr(hostEnd + 1);
   parts.rest = url.substr(authorityEnd);
   return parts;
@@ -61,7 +49,7 @@ std::string percentDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+      int hi = zelk::toolbox::hexValue(text[i + 1]), lo = zelk::toolbox::hexValue(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

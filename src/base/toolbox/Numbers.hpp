@@ -17,4 +17,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text);
 // parseInteger within the range of a 64-bit signed integer.
 std::optional<std::int64_t> parseInt64(std::string_view text);
 
+// The value of an ASCII hexadecimal digit, either case; -1 for any other byte.
+int hexValue(char c);
+
 }  // namespace zelk::toolbox

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/toolbox/Text.hpp"
+
 namespace resolver::maven {
 
 namespace {
@@ -29,8 +31,7 @@ Item makeItem(const std::string& token) {
     size_t firstNonZero = token.find_first_not_of('0');
     return {Item::Number, firstNonZero == std::string::npos ? "0" : token.substr(firstNonZero), 0};
   }
-  std::string lower;
-  for (char c : token) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = zelk::toolbox::asciiLower(token);
   if (lower == "min") return {Item::Min, lower, 0};
   if (lower == "max" || lower == "x" || lower == "*" || lower == "+") return {Item::Max, lower, 0};
   return {Item::Tag, lower, tagLevel(lower)};

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Numbers.hpp"
 #include "base/toolbox/Text.hpp"
 #include "zelk/api/Paths.hpp"
 
@@ -76,13 +77,6 @@ bool unreserved(unsigned char c) {
   return std::isalnum(c) || std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 Uri Uri::ofPath(const std::filesystem::path& absolute) {
@@ -124,8 +118,8 @@ std::filesystem::path Uri::toPath() const {
       decoded += rest[i];
       continue;
     }
-    int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-    int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+    int high = i + 2 < rest.size() ? toolbox::hexValue(rest[i + 1]) : -1;
+    int low = i + 2 < rest.size() ? toolbox::hexValue(rest[i + 2]) : -1;
     if (high < 0 || low < 0) throw lang::IllegalArgumentException("Malformed escape pair in URI: " + text);
     decoded += static_cast<char>(high * 16 + low);
     i += 2;

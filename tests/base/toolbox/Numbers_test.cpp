@@ -48,5 +48,14 @@ TEST(Numbers, AnExplicitRangeBoundsBothEnds) {
   EXPECT_EQ(parseInteger("65536", 1, 65535), std::nullopt);
 }
 
+TEST(Numbers, HexDigitsInEitherCase) {
+  struct Case {
+    char c;
+    int value;
+  } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
+               {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\xC0', -1}};
+  for (const auto& c : cases) EXPECT_EQ(hexValue(c.c), c.value) << c.c;
+}
+
 }  // namespace
 }  // namespace zelk::toolbox
