@@ -38,7 +38,7 @@
 
 #include "base/json/Codec.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/launcher/CoursierClient.hpp"
+#include "zelk/launcher/CoursierCacheFiles.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/rpc/ZelkRpcEnvelopes.hpp"
 
@@ -137,7 +137,7 @@ struct Workspace {
     writeText(root / "build.zelk", "//| zelk-jvm-version: " + std::string(kJvmId) + "\n\n// a bench workspace\n");
     fs::create_directories(root / "jvm");
     fs::create_symlink(jvmHome, root / "jvm/home");
-    std::string key = zelk::launcher::CoursierClient::javaHomeKey(
+    std::string key = zelk::launcher::javaHomeKey(
         kJvmId,
         zelk::client::Versions::coursierJvmIndexVersion().value_or(""), {});
     writeText(root / "out/zelk-daemon/cache/java-home",

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "zelk/launcher/CoursierCacheFiles.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 
 namespace {
@@ -32,8 +33,8 @@ struct Fixture {
 void CachedClassPathHit(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)));
   fs::path file = CoursierClient::cacheDir((fixture.root / "out").string()) / "zelk-daemon-classpath";
-  std::string key = CoursierClient::classPathKey("0.1.0", std::nullopt, {"https://repo.example.com/maven"});
-  const auto& format = CoursierClient::classPathFormat();
+  std::string key = zelk::launcher::classPathKey("0.1.0", std::nullopt, {"https://repo.example.com/maven"});
+  const auto& format = zelk::launcher::classPathFormat();
   auto valid = [](const std::vector<fs::path>& paths) {
     for (const auto& p : paths)
       if (!fs::exists(p)) return false;

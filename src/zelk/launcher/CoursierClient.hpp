@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,14 @@
 #include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "platform/System.hpp"
-#include "resolver/Repository.hpp"
 #include "zelk/api/JsonFormat.hpp"
 
 namespace zelk::launcher {
 
 // The engine's class path through the artifact resolver, remembered in a small
 // cache file under the output directory so that a start costs no resolution
-// while nothing relevant has changed.
+// while nothing relevant has changed. The keys of its files and the class
+// path's format are in CoursierCacheFiles.hpp.
 struct CoursierClient {
   using Path = std::filesystem::path;
 
@@ -38,12 +39,6 @@ struct CoursierClient {
   // file "zelk-daemon-classpath" while its key and files hold.
   static std::vector<Path> resolveZelkDaemon(const std::string& outDir, const std::vector<std::string>& repositories);
 
-  // The key of the class-path cache file: the version, a blank, the entries
-  // of COURSIER_REPOSITORIES (absent: none) in reverse order and the sorted
-  // configured repositories, all joined by "|".
-  static std::string classPathKey(const std::string& version, const std::optional<std::string>& coursierRepositories,
-                                  const std::vector<std::string>& repositories);
-
   // The home folder of the JVM `id` (such as "zulu:25"), provisioned from the
   // JVM index of `indexVersion` (absent: the launcher's default) found in the
   // configured repositories (in the order given) and then the resolver's
@@ -52,27 +47,8 @@ struct CoursierClient {
   static Path resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
                               const std::string& outDir, const std::vector<std::string>& repositories);
 
-  // The key of the JVM cache file: the id, ":", the index version, ":", the
-  // sorted configured repositories joined by ":".
-  static std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
-                                 const std::vector<std::string>& repositories);
-
-  // The repositories of one resolver request: the configured ones (parsed in
-  // the order given; a bad text raises the failure of Jvm::reposFromStrings),
-  // then the resolver's defaults, with the user's mirrors applied.
-  static std::vector<resolver::Repository> resolverRepositories(const std::vector<std::string>& configured,
-                                                                const platform::Environment& env);
-
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);
-
-  // The JSON format of one path: the shared path format (its absolute text
-  // under the raw path serializer that the launcher runs with).
-  static const api::JsonFormat<Path>& pathFormat();
-  // The JSON format of a class path: an array of paths.
-  static const api::JsonFormat<std::vector<Path>>& classPathFormat();
-  // Texts in ascending order of their UTF-16 code units.
-  static std::vector<std::string> sortedRepositories(std::vector<std::string> repositories);
 };
 
 template <class T>

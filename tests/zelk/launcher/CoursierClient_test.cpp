@@ -29,24 +29,6 @@ TEST(CoursierClient, CacheDirIsUnderTheOutputDirectory) {
   EXPECT_EQ(CoursierClient::cacheDir("out"), std::filesystem::current_path() / "out/zelk-daemon/cache");
 }
 
-TEST(CoursierClient, ClassPathKeys) {
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a|b", {"z", "y"}), "1.0 b|a|y|z");
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", std::nullopt, {}), "1.0 |");
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", "", {}), "1.0 |");
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a||", {}), "1.0 a|");
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", "|a", {"x"}), "1.0 a||x");
-  // Reordering the configured repositories keeps the key; reordering the variable's changes it.
-  EXPECT_EQ(CoursierClient::classPathKey("1.0", "a", {"y", "z"}), CoursierClient::classPathKey("1.0", "a", {"z", "y"}));
-  EXPECT_NE(CoursierClient::classPathKey("1.0", "a|b", {}), CoursierClient::classPathKey("1.0", "b|a", {}));
-}
-
-TEST(CoursierClient, SortsByUtf16CodeUnits) {
-  // U+FF61 sorts after U+1F600 in UTF-16 (a surrogate pair), before it in UTF-8.
-  std::string halfwidth = "\xEF\xBD\xA1", emoji = "\xF0\x9F\x98\x80";
-  EXPECT_EQ(CoursierClient::sortedRepositories({halfwidth, emoji, "b", "B", "a"}),
-            (std::vector<std::string>{"B", "a", "b", emoji, halfwidth}));
-}
-
 TEST(CoursierClient, FromPotentiallyRelativeSerializedPath) {
   EXPECT_EQ(CoursierClient::fromPotentiallyRelativeSerializedPath("/a/b.jar"), Path("/a/b.jar"));
   EXPECT_EQ(CoursierClient::fromPotentiallyRelativeSerializedPath("b.jar"), std::filesystem::current_path() / "b.jar");

@@ -4,7 +4,6 @@
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
 #include "zelk/client/Versions.hpp"
-#include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
@@ -98,12 +97,6 @@ TEST(JvmOptsTest, KeyValuesThenJavaOptsThenJdkJavaOptions) {
   } catch (const lang::Throwable& e) {
     EXPECT_TRUE(e.message()->starts_with("Failed to parse shell args: ")) << e.toString();
   }
-}
-
-TEST(JavaHomeKeyTest, IdIndexVersionAndSortedRepositories) {
-  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {}), "zulu:25:0.0.4:");
-  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {"z", "y", "Y"}), "zulu:25:0.0.4:Y:y:z");
-  EXPECT_EQ(CoursierClient::javaHomeKey("zulu:25", "0.0.4", {"y", "z", "Y"}), "zulu:25:0.0.4:Y:y:z");
 }
 
 // A workspace whose output directory (absolute, through ZELK_OUTPUT_DIR)
