@@ -11,8 +11,6 @@ enum class OutFolderMode { REGULAR = 0, BSP = 1 };
 
 struct OutFolderModes {
   static constexpr std::array<OutFolderMode, 2> values() { return {OutFolderMode::REGULAR, OutFolderMode::BSP}; }
-  // "REGULAR" or "BSP".
-  static std::string name(OutFolderMode mode) { return mode == OutFolderMode::BSP ? "BSP" : "REGULAR"; }
   // "regular" or "bsp", as the engine's main classes take it.
   static std::string lowerName(OutFolderMode mode) { return mode == OutFolderMode::BSP ? "bsp" : "regular"; }
 };

@@ -127,7 +127,10 @@ struct OptionParser::Grouped {
 OptionParser::OptionParser(std::span<const Option> options, std::string displayName, std::string usageDoc)
     : options_(options), displayName_(std::move(displayName)), usageDoc_(std::move(usageDoc)) {}
 
-std::string OptionParser::kebab(std::string_view field) {
+namespace {
+
+// "noWaitForBuildLock" -> "no-wait-for-build-lock".
+std::string kebab(std::string_view field) {
   std::string result;
   for (char c : field) {
     if (c >= 'A' && c <= 'Z') {
@@ -139,8 +142,6 @@ std::string OptionParser::kebab(std::string_view field) {
   }
   return result;
 }
-
-namespace {
 
 // Whether `name` is `field` in kebab case ("noDaemon" as "no-daemon").
 bool isKebabOf(std::string_view name, std::string_view field) {

@@ -97,9 +97,6 @@ struct OptionParser {
   // name, one per line with its help, within 100 columns.
   std::string usage() const;
 
-  // "noWaitForBuildLock" -> "no-wait-for-build-lock".
-  static std::string kebab(std::string_view field);
-
  private:
   struct Grouped;
   Grouped group(const std::vector<std::string>& args) const;

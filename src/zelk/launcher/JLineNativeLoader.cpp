@@ -46,6 +46,39 @@ fs::path cacheBase(const std::string& osName, const std::string& userHome, const
   return fs::path(userHome) / ".cache" / "zelk";
 }
 
+// "Linux/x86_64" and the like.
+std::string systemFolder(const std::string& osName, const std::string& osArch) {
+  std::string os;
+  if (toolbox::isWindowsName(osName))
+    os = "Windows";
+  else if (isMac(osName))
+    os = "Mac";
+  else if (toolbox::asciiLower(osName).starts_with("linux"))
+    os = "Linux";
+  else if (toolbox::asciiLower(osName).starts_with("freebsd"))
+    os = "FreeBSD";
+  else
+    std::copy_if(osName.begin(), osName.end(), std::back_inserter(os), [](unsigned char c) { return std::isalnum(c); });
+
+  std::string arch = toolbox::asciiLower(osArch);
+  if (arch == "amd64" || arch == "x86_64" || arch == "x86-64" || arch == "em64t" || arch == "universal")
+    arch = "x86_64";
+  else if (arch == "x86" || arch == "i386" || arch == "i486" || arch == "i586" || arch == "i686" || arch == "pentium")
+    arch = "x86";
+  else if (arch == "aarch64" || arch == "arm64")
+    arch = "arm64";
+  else if (arch == "ppc64" || arch == "ppc64le")
+    arch = "ppc64";
+  return os + "/" + arch;
+}
+
+// libjlinenative.so, libjlinenative.jnilib or jlinenative.dll.
+std::string libraryFileName(const std::string& osName) {
+  if (toolbox::isWindowsName(osName)) return "jlinenative.dll";
+  if (isMac(osName)) return "libjlinenative.jnilib";
+  return "libjlinenative.so";
+}
+
 void writeNew(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) throw lang::IOException(file.string() + " (cannot create)");
@@ -78,37 +111,6 @@ JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::stri
                                      const std::string& osArch, const std::string& userHome, const Getenv& getenv)
     : versionFolder_(cacheBase(osName, userHome, getenv) / "jline" / version),
       libraryFile_(versionFolder_ / systemFolder(osName, osArch) / libraryFileName(osName)) {}
-
-std::string JLineNativeLoader::systemFolder(const std::string& osName, const std::string& osArch) {
-  std::string os;
-  if (toolbox::isWindowsName(osName))
-    os = "Windows";
-  else if (isMac(osName))
-    os = "Mac";
-  else if (toolbox::asciiLower(osName).starts_with("linux"))
-    os = "Linux";
-  else if (toolbox::asciiLower(osName).starts_with("freebsd"))
-    os = "FreeBSD";
-  else
-    std::copy_if(osName.begin(), osName.end(), std::back_inserter(os), [](unsigned char c) { return std::isalnum(c); });
-
-  std::string arch = toolbox::asciiLower(osArch);
-  if (arch == "amd64" || arch == "x86_64" || arch == "x86-64" || arch == "em64t" || arch == "universal")
-    arch = "x86_64";
-  else if (arch == "x86" || arch == "i386" || arch == "i486" || arch == "i586" || arch == "i686" || arch == "pentium")
-    arch = "x86";
-  else if (arch == "aarch64" || arch == "arm64")
-    arch = "arm64";
-  else if (arch == "ppc64" || arch == "ppc64le")
-    arch = "ppc64";
-  return os + "/" + arch;
-}
-
-std::string JLineNativeLoader::libraryFileName(const std::string& osName) {
-  if (toolbox::isWindowsName(osName)) return "jlinenative.dll";
-  if (isMac(osName)) return "libjlinenative.jnilib";
-  return "libjlinenative.so";
-}
 
 std::string JLineNativeLoader::resourceName() const {
   return "org/jline/nativ/" + libraryFile_.parent_path().parent_path().filename().string() + "/" +

@@ -41,11 +41,6 @@ class JLineNativeLoader {
   // loaded library; none when it cannot tell or nothing is loaded.
   static std::optional<std::pair<int, int>> windowSize(int fd);
 
-  // "Linux/x86_64" and the like.
-  static std::string systemFolder(const std::string& osName, const std::string& osArch);
-  // libjlinenative.so, libjlinenative.jnilib or jlinenative.dll.
-  static std::string libraryFileName(const std::string& osName);
-
  private:
   std::filesystem::path versionFolder_;
   std::filesystem::path libraryFile_;
