@@ -18,9 +18,11 @@ class Versions {
   static const std::optional<std::string>& coursierJvmIndexVersion() { return values().coursierJvmIndexVersion; }
   static const std::optional<std::string>& jlineNativeVersion() { return values().jlineNativeVersion; }
 
-  static const Values& values();
   // Parses the resource's bytes (absent when there is no such resource).
   static Values load(std::optional<std::string_view> resource);
+
+ private:
+  static const Values& values();
 };
 
 }  // namespace zelk::client

@@ -24,9 +24,11 @@ class BuildInfo {
   static const std::optional<std::string>& zelkDocUrl() { return values().zelkDocUrl; }
   static const std::optional<std::string>& zelkVersion() { return values().zelkVersion; }
 
-  static const Values& values();
   // Parses the resource's bytes (absent when there is no such resource).
   static Values load(std::optional<std::string_view> resource);
+
+ private:
+  static const Values& values();
 };
 
 }  // namespace zelk::constants

@@ -26,9 +26,11 @@ class BuildInfo {
     return values().toolchainWorker212Version;
   }
 
-  static const Values& values();
   // Parses the resource's bytes (absent when there is no such resource).
   static Values load(std::optional<std::string_view> resource);
+
+ private:
+  static const Values& values();
 };
 
 }  // namespace zelk::util
