@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "resolver/Artifact.hpp"
 #include "resolver/CacheSettings.hpp"
-#include "resolver/FileCache.hpp"
 #include "resolver/Http.hpp"
 
 namespace resolver {
