@@ -1,17 +1,8 @@
 #include "zelk/internal/HeaderYaml.hpp"
 
-#include "zelk/internal/YamlComposer.hpp"
-
 namespace zelk::internal {
 
 namespace {
-
-std::string describe(const std::string& problem, const std::optional<YamlSyntaxException::Position>& position) {
-  std::string text = problem.empty() ? "YAML syntax error" : problem;
-  if (position)
-    text += " at line " + std::to_string(position->line) + ", column " + std::to_string(position->column);
-  return text;
-}
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kAppendTag = "!append";
@@ -21,8 +12,8 @@ constexpr std::string_view kAppendTag = "!append";
 class Converter {
  public:
   json::Value convert(const YamlNode& node, size_t depth, bool viaAlias) {
-    if (depth > HeaderYaml::kMaxNesting)
-      throw YamlComposeException("Nesting deeper than " + std::to_string(HeaderYaml::kMaxNesting) + " levels at line " +
+    if (depth > kMaxYamlNesting)
+      throw YamlComposeException("Nesting deeper than " + std::to_string(kMaxYamlNesting) + " levels at line " +
                                  std::to_string(node.line) + ", column " + std::to_string(node.column));
     if (viaAlias) charge(node);
     json::Value value;
@@ -84,9 +75,6 @@ class Converter {
 };
 
 }  // namespace
-
-YamlSyntaxException::YamlSyntaxException(const std::string& problem, std::optional<Position> position)
-    : RuntimeException("zelk.internal.YamlSyntaxException", describe(problem, position), {}), position_(position) {}
 
 std::optional<json::Value> HeaderYaml::readFirstDocument(std::string_view text) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());

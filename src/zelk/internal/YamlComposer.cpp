@@ -8,11 +8,16 @@
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
 
-#include "zelk/internal/HeaderYaml.hpp"
-
 namespace zelk::internal {
 
 namespace {
+
+std::string describe(const std::string& problem, const std::optional<YamlSyntaxException::Position>& position) {
+  std::string text = problem.empty() ? "YAML syntax error" : problem;
+  if (position)
+    text += " at line " + std::to_string(position->line) + ", column " + std::to_string(position->column);
+  return text;
+}
 
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 
@@ -51,9 +56,9 @@ class Composer final : public YAML::EventHandler {
     if (target.open)
       throw YamlComposeException("Recursive alias *" + target.name + " at " + at(mark) +
                                  ": it names a node that contains it");
-    if (target.node->kind != YamlNode::Kind::Text && ++collectionAliases_ > HeaderYaml::kMaxCollectionAliases)
+    if (target.node->kind != YamlNode::Kind::Text && ++collectionAliases_ > kMaxYamlCollectionAliases)
       throw YamlComposeException("Too many aliases of collections: more than " +
-                                 std::to_string(HeaderYaml::kMaxCollectionAliases) + ", the next at " + at(mark));
+                                 std::to_string(kMaxYamlCollectionAliases) + ", the next at " + at(mark));
     attach(target.node, true);
   }
 
@@ -114,8 +119,8 @@ class Composer final : public YAML::EventHandler {
 
   void open(YamlNode::Kind kind, const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor) {
     settlePendingNull(mark);
-    if (open_.size() >= HeaderYaml::kMaxNesting)
-      throw YamlComposeException("Nesting deeper than " + std::to_string(HeaderYaml::kMaxNesting) + " levels at " +
+    if (open_.size() >= kMaxYamlNesting)
+      throw YamlComposeException("Nesting deeper than " + std::to_string(kMaxYamlNesting) + " levels at " +
                                  at(mark));
     auto node = make(kind, mark, tag);
     add(node, anchor);
@@ -180,5 +185,8 @@ std::shared_ptr<const YamlNode> composeFirstDocument(std::string_view text) {
   }
   return composer.root;
 }
+
+YamlSyntaxException::YamlSyntaxException(const std::string& problem, std::optional<Position> position)
+    : RuntimeException("zelk.internal.YamlSyntaxException", describe(problem, position), {}), position_(position) {}
 
 }  // namespace zelk::internal

@@ -7,7 +7,40 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lang/Throwable.hpp"
+
 namespace zelk::internal {
+
+// A syntax error of the YAML reader: its problem text and, when the reader
+// knows one, the position (zero-based character index, one-based line and column).
+class YamlSyntaxException : public lang::RuntimeException {
+ public:
+  struct Position {
+    size_t index;
+    int line;
+    int column;
+  };
+
+  // The message is the problem followed by its line and column, or "YAML
+  // syntax error" when the reader names no problem.
+  YamlSyntaxException(const std::string& problem, std::optional<Position> position);
+
+  std::string problemText() const { return message().value_or(""); }
+  const std::optional<Position>& position() const { return position_; }
+
+ private:
+  std::optional<Position> position_;
+};
+
+// A document the reader parsed but that has no safe JSON form: an alias inside
+// the node it names, too many aliases of collections, nesting too deep, or
+// aliases that expand too far.
+ZELK_FAILURE_TYPE(YamlComposeException, lang::RuntimeException, "zelk.internal.YamlComposeException");
+
+// The composer's bounds; the nesting one lies below the YAML library's own
+// recursion bound (about 500 levels).
+inline constexpr size_t kMaxYamlNesting = 256;
+inline constexpr int kMaxYamlCollectionAliases = 50;
 
 // One node of a composed YAML document. An alias shares the node it names, so
 // a document is a graph without cycles (the composer refuses cycles).
