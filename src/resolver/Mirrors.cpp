@@ -8,7 +8,7 @@
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Files.hpp"
 #include "base/toolbox/Text.hpp"
-#include "resolver/CacheSettings.hpp"
+#include "resolver/ResolverFolders.hpp"
 #include "resolver/SharedConfig.hpp"
 
 namespace resolver {

@@ -6,7 +6,7 @@
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Files.hpp"
 #include "platform/SystemProperties.hpp"
-#include "resolver/CacheSettings.hpp"
+#include "resolver/ResolverFolders.hpp"
 
 namespace resolver {
 

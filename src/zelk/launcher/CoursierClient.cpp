@@ -8,6 +8,7 @@
 #include "resolver/DefaultRepositories.hpp"
 #include "resolver/Mirrors.hpp"
 #include "resolver/Progress.hpp"
+#include "resolver/ResolverFolders.hpp"
 #include "resolver/fetch/Fetch.hpp"
 #include "resolver/jvm/JavaHome.hpp"
 #include "resolver/jvm/JvmPlatform.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/SystemProperties.hpp"
-#include "resolver/CacheSettings.hpp"
+#include "resolver/ResolverFolders.hpp"
 
 namespace resolver {
 namespace {
