@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/toolbox/Files.hpp"
 #include "resolver/FileCache.hpp"
 #include "support/TestHttpServer.hpp"
 #include "zelk/api/TempFolder.hpp"
@@ -33,10 +34,7 @@ class FileCacheTest : public ::testing::Test {
   FileCache cache() { return FileCache(settings, nullptr); }
 
   static std::string read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return zelk::toolbox::readWholeFile(file).value_or("");
   }
 
   // The names of the cache's files in the folder of `file`, lock and part files included.

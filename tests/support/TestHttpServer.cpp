@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/toolbox/Files.hpp"
 #include "resolver/Checksum.hpp"
 
 namespace zelk::test {
@@ -70,10 +71,7 @@ namespace {
 std::optional<std::string> readFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file);
 }
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/toolbox/Files.hpp"
 #include "resolver/FileCache.hpp"
 #include "support/TestHttpServer.hpp"
 
@@ -31,10 +32,7 @@ namespace resolver::jvm::testing {
 namespace fs = std::filesystem;
 
 inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return zelk::toolbox::readWholeFile(p).value_or("");
 }
 
 inline void writeFile(const fs::path& p, const std::string& content) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/toolbox/Files.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/maven/Source.hpp"
 
@@ -25,12 +26,7 @@ class FolderSource : public Source {
       for (const std::string& f : failing)
         if (root == f) throw FetchError("download error: connection refused while downloading " + url);
     }
-    std::string file = root.substr(std::string("file:").size()) + "/" + path;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return zelk::toolbox::readWholeFile(root.substr(std::string("file:").size()) + "/" + path);
   }
 
   std::vector<std::string> requests() {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/toolbox/Files.hpp"
 #include "platform/Process.hpp"
 
 namespace zelk::client::testing {
@@ -99,10 +100,7 @@ class DaemonEndNoticed {
 };
 
 inline std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file).value_or("");
 }
 
 // Waits up to `limit` for the condition; true when it came.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/toolbox/Files.hpp"
 #include "support/TestHttpServer.hpp"
 #include "zelk/api/TempFolder.hpp"
 
@@ -16,10 +17,7 @@ using Path = std::filesystem::path;
 using Paths = std::vector<Path>;
 
 std::string read(const Path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file).value_or("");
 }
 
 api::JsonFormat<std::string> textFormat = api::JsonFormat<std::string>::derived();
@@ -148,14 +146,12 @@ TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirro
       res.set_header("WWW-Authenticate", "Basic realm=\"Team\"");
       return;
     }
-    std::ifstream in(std::string(ZELK_TEST_REPOSITORY) + req.path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> content = toolbox::readWholeFile(std::string(ZELK_TEST_REPOSITORY) + req.path);
+    if (!content) {
       res.status = 404;
       return;
     }
-    std::stringstream content;
-    content << in.rdbuf();
-    res.set_content(content.str(), "application/octet-stream");
+    res.set_content(*content, "application/octet-stream");
   });
   std::string unreachable = "http://127.0.0.1:9/team";
   auto config = tmp.file("config.json", R"({"repositories": {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/Files.hpp"
 #include "zelk/api/TempFolder.hpp"
 
 namespace zelk::launcher {
@@ -17,10 +18,7 @@ using api::testing::TempFolder;
 namespace fs = std::filesystem;
 
 std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file).value_or("");
 }
 
 // The messages of the log's records, without their time stamps.

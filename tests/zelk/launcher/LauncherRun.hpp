@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/toolbox/Files.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/TempFolder.hpp"
 
@@ -24,10 +25,7 @@ namespace zelk::launcher::testing {
 namespace fs = std::filesystem;
 
 inline std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file).value_or("");
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/toolbox/Files.hpp"
 #include "platform/ForkedChild.hpp"
 #include "platform/Process.hpp"
 #include "zelk/api/TempFolder.hpp"
@@ -28,10 +29,7 @@ using platform::testing::ForkedChild;
 using zelk::api::testing::TempFolder;
 
 std::string read(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zelk::toolbox::readWholeFile(file).value_or("");
 }
 
 std::string self() { return std::to_string(::getpid()) + ":" + std::to_string(PidLock::startTime()); }
