@@ -84,4 +84,9 @@ std::filesystem::path executablePath() {
   return self;
 }
 
+bool existsFollowingLinks(const std::string& file) {
+  struct stat status;
+  return ::stat(file.c_str(), &status) == 0;
+}
+
 }  // namespace platform

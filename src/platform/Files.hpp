@@ -37,6 +37,11 @@ Descriptor openForReading(const std::filesystem::path& file);
 // no size query first). Throws zelk::lang::IOException with the system's text.
 std::string readToEnd(int fd);
 
+// Whether something exists at `file`, links followed; a lookup that fails
+// counts as absent. For hot lookups: it takes the text as it stands, without
+// the cost of making a path of it.
+bool existsFollowingLinks(const std::string& file);
+
 // The absolute path of the running executable.
 std::filesystem::path executablePath();
 

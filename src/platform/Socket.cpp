@@ -113,27 +113,40 @@ bool reachableFromLoopback(int family, const __be32* address) {
          (mapped && (address[3] == htonl(INADDR_LOOPBACK) || address[3] == 0));
 }
 
-// Asks the kernel's socket diagnostics for the TCP listeners of one family on
-// `port`: only listening sockets are walked. False when the interface is not
-// available.
-bool askListeners(int family, int port, std::vector<unsigned>& owners) {
+// A request to the kernel's socket diagnostics about TCP listeners on `port`,
+// sent on a socket of its own; an invalid descriptor when the interface is
+// not available. `exact` asks for the one listener of the request's address,
+// else for all of the family.
+Descriptor sendListenerRequest(int family, int port, bool exact, const __be32* address) {
   Descriptor fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!fd) return false;
+  if (!fd) return fd;
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
   } message{};
   message.header.nlmsg_len = sizeof message;
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_flags = exact ? NLM_F_REQUEST : NLM_F_REQUEST | NLM_F_DUMP;
   message.request.sdiag_family = static_cast<__u8>(family);
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = 1u << TCP_LISTEN;
   message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
+  if (address) message.request.id.idiag_src[0] = *address;
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-    return false;
+    fd.reset();
+  return fd;
+}
+
+// Asks the kernel's socket diagnostics for the TCP listeners of one family on
+// `port`: only listening sockets are walked. False when the interface is not
+// available.
+bool askListeners(int family, int port, std::vector<unsigned>& owners) {
+  Descriptor fd = sendListenerRequest(family, port, false, nullptr);
+  if (!fd) return false;
   alignas(nlmsghdr) char buffer[8192];
   for (;;) {
     ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
@@ -150,10 +163,42 @@ bool askListeners(int family, int port, std::vector<unsigned>& owners) {
   }
 }
 
+enum class Lookup { Found, None, Unavailable };
+
+// Asks the kernel's socket diagnostics for the one TCP listener that takes a
+// connection to 127.0.0.1:`port` (an IPv4 socket, or an IPv6 one that also
+// takes IPv4): a hash lookup, where a walk of the listeners costs a walk of
+// every bucket of the listening table, for each family.
+Lookup askLoopbackListener(int port, std::vector<unsigned>& owners) {
+  const __be32 loopback = htonl(INADDR_LOOPBACK);
+  Descriptor fd = sendListenerRequest(AF_INET, port, true, &loopback);
+  if (!fd) return Lookup::Unavailable;
+  alignas(nlmsghdr) char buffer[8192];
+  ssize_t n;
+  do {
+    n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+  } while (n < 0 && errno == EINTR);
+  int left = static_cast<int>(n);
+  auto* h = reinterpret_cast<nlmsghdr*>(buffer);
+  if (n <= 0 || !NLMSG_OK(h, left)) return Lookup::Unavailable;
+  if (h->nlmsg_type == NLMSG_ERROR) {
+    const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
+    return error->error == -ENOENT ? Lookup::None : Lookup::Unavailable;
+  }
+  if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return Lookup::Unavailable;
+  const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+  // A connection that is not a listener's (one to our own port, say) is no answer.
+  if (socket->idiag_state != TCP_LISTEN || ntohs(socket->id.idiag_sport) != port) return Lookup::Unavailable;
+  owners.push_back(socket->idiag_uid);
+  return Lookup::Found;
+}
+
 }  // namespace
 
 std::optional<std::vector<unsigned>> loopbackListenerOwners(int port) {
   std::vector<unsigned> owners;
+  if (askLoopbackListener(port, owners) != Lookup::Unavailable) return owners;
+  owners.clear();
   if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
   return tableListenerOwners(port);
 }

@@ -40,8 +40,10 @@ class Socket {
 // table that listen on `port` on the loopback or the wildcard address. Only
 // the table's leading listening section is read.
 std::vector<unsigned> listenerOwners(std::string_view table, int port);
-// The same for this machine, IPv4 and IPv6 together: from the kernel's socket
-// diagnostics, which walk the listening sockets only, else from its tables.
+// The same for this machine: the owner of the listener that takes a
+// connection to 127.0.0.1 on `port`, looked up in the kernel's socket
+// diagnostics; where the kernel cannot look one up, every listener that
+// loopback reaches, IPv4 and IPv6, from those diagnostics or its tables.
 // None when the system offers neither.
 std::optional<std::vector<unsigned>> loopbackListenerOwners(int port);
 // The same from /proc/net/tcp and /proc/net/tcp6 alone.

@@ -65,8 +65,27 @@ TEST(Socket, ConnectsToALoopbackListenerThatThisUserOwns) {
   EXPECT_TRUE(socket.isClosed());
 
   ::close(listener);
+  EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(IsEmpty()));
   EXPECT_THROW(Socket::connectLoopback(port), zelk::lang::IOException);
   EXPECT_THROW(Socket::connectLoopback(70000), zelk::lang::IOException);
+}
+
+// The daemon's runtime listens on an IPv6 socket that also takes IPv4.
+TEST(Socket, FindsTheOwnerOfADualStackListener) {
+  int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+  int off = 0;
+  ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  int port = ntohs(address.sin6_port);
+
+  EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
+  ::close(listener);
 }
 
 }  // namespace

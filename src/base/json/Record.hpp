@@ -24,6 +24,9 @@ concept Tagged = requires(const T* t) { zelkJsonTag(t); };
 template <Record T>
 void writeFields(const T& value, Json& out) {
   [[maybe_unused]] static const T defaults{};
+  // Room for every field at once: a member list that grows copies the members
+  // written so far, whole objects included.
+  out.get_ref<Json::object_t&>().reserve(out.size() + std::tuple_size_v<std::remove_cvref_t<decltype(fieldsOf<T>())>>);
   std::apply(
       [&](const auto&... f) {
         (

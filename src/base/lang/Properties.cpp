@@ -54,6 +54,9 @@ char32_t hexDigit(char c) {
 
 // Decodes the escapes of `raw` (ISO 8859-1) into UTF-8.
 std::string unescape(std::string_view raw) {
+  bool plainAscii = true;
+  for (char c : raw) plainAscii = plainAscii && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+  if (plainAscii) return std::string(raw);
   std::u32string chars;
   for (size_t i = 0; i < raw.size(); ++i) {
     char32_t c = static_cast<unsigned char>(raw[i]);

@@ -74,9 +74,63 @@ class Converter {
   size_t aliasedTextBytes_ = 0;
 };
 
+bool isPlainWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '/';
+}
+
+// The length of a word of `line` from `start` whose first character is a plain
+// word character and whose others are too or are one of `more`; 0 if none.
+size_t wordAt(std::string_view line, size_t start, std::string_view more) {
+  size_t end = start;
+  while (end < line.size() && (isPlainWordChar(line[end]) || (end > start && more.find(line[end]) != more.npos)))
+    ++end;
+  return end - start;
+}
+
+// Most headers are a few "key: value" lines of plain words, such as
+// "zelk-jvm-version: temurin:17". Those are read here directly, much faster
+// than the YAML library starts; the result is the one the library's route
+// gives (the tests and the header fuzz target compare the two). Anything else,
+// including a null word, an empty value, a value with a blank, a comment or a
+// character outside ASCII, gives no value and goes the library's route.
+std::optional<json::Value> plainKeyValueLines(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  json::Value object;
+  object.kind = json::Value::Kind::Object;
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == text.npos) lineEnd = text.size();
+    std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    size_t keyLength = line.starts_with('.') || line.starts_with('/') ? 0 : wordAt(line, 0, "-");
+    if (keyLength == 0 || keyLength + 1 >= line.size() || line[keyLength] != ':' || line[keyLength + 1] != ' ')
+      return std::nullopt;
+    size_t valueStart = keyLength + 1;
+    while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
+    size_t valueLength = wordAt(line, valueStart, "-:@+=,");
+    if (valueLength == 0 || valueStart + valueLength != line.size() || line.back() == ':') return std::nullopt;
+    std::string_view value = line.substr(valueStart);
+    if (value == "null" || value == "Null" || value == "NULL") return std::nullopt;
+    if (object.keys.empty()) object.index = lineStart;
+    object.keys.emplace_back(line.substr(0, keyLength));
+    json::Value& member = object.items.emplace_back();
+    member.kind = json::Value::Kind::String;
+    member.index = lineStart + valueStart;
+    member.text = value;
+    lineStart = lineEnd + 1;
+  }
+  return object;
+}
+
 }  // namespace
 
 std::optional<json::Value> HeaderYaml::readFirstDocument(std::string_view text) {
+  if (std::optional<json::Value> plain = plainKeyValueLines(text)) return plain;
+  return readWithParser(text);
+}
+
+std::optional<json::Value> HeaderYaml::readWithParser(std::string_view text) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   std::shared_ptr<const YamlNode> root = composeFirstDocument(text);
   if (!root) return std::nullopt;

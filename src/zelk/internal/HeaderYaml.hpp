@@ -26,6 +26,9 @@ struct HeaderYaml {
   static constexpr size_t kMaxAliasedTextBytes = 10 * 1024 * 1024;
 
   static std::optional<json::Value> readFirstDocument(std::string_view text);
+  // The same, always through the YAML library (readFirstDocument reads the
+  // commonest headers without it).
+  static std::optional<json::Value> readWithParser(std::string_view text);
 };
 
 }  // namespace zelk::internal

@@ -80,16 +80,19 @@ void logBspInfoMessage(const std::string& outDir, const std::string& regularOutD
 }
 
 int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const std::string& outDir,
-                 const std::vector<Path>& daemonClassPath, bool useFileLocks, const Path& workDir, const Env& childEnv,
+                 const std::vector<Path>& daemonClassPath, bool useFileLocks, const Path& workDir, Env childEnv,
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
-  // The launcher and its callback live within this call, so they refer to its arguments.
+  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
+  // The launcher and its callback live within this call, so they refer to its arguments
+  // and to the launcher's own copy of the environment.
+  ZelkServerLauncher launcher;
   auto launchDaemonCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   workDir, childEnv, repositories));
+                                                                   workDir, launcher.env, repositories));
   };
-  ZelkServerLauncher launcher{
-      .env = childEnv,
+  launcher = ZelkServerLauncher{
+      .env = std::move(childEnv),
       .args = engineArgs,
       .launchCallback = launchDaemonCallback,
       .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
@@ -99,7 +102,6 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
       .useFileLocks = useFileLocks,
   };
   Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
-  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
 
   int code = launcher.run(daemonDir, javaHome, logCallback);
@@ -147,7 +149,7 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
                                                      workDir, childEnv, repositories);
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
-    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir, childEnv,
+    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir, std::move(childEnv),
                         repositories, std::cerr, logCallback);
   } catch (const api::daemon::ZelkException& e) {
     std::cerr << e.message().value_or("") << "\n" << std::flush;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/toolbox/TextFiles.hpp"
+#include "platform/Files.hpp"
 #include "zelk/api/OneOrMore.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/constants/Util.hpp"
@@ -12,7 +12,6 @@ namespace zelk::launcher {
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
 
 // The values of `key` in the header as they stand; a key without a value
 // (null) has none.
@@ -23,29 +22,32 @@ std::vector<std::string> headerValues(const std::string& header, const std::stri
   return values ? std::move(values->value) : std::vector<std::string>();
 }
 
-std::vector<std::string> interpolated(const std::vector<std::string>& values, const Env& env) {
-  std::vector<std::string> result;
-  for (const std::string& value : values)
-    result.push_back(constants::Util::interpolateEnvVars(value, env, &constants::Util::throwMissingEnvVar));
-  return result;
+// Only a value with a `$` refers to variables, so the others need none gathered.
+template <typename EnvSource>
+std::vector<std::string> interpolated(std::vector<std::string> values, const EnvSource& env) {
+  for (std::string& value : values)
+    if (value.find('$') != std::string::npos)
+      value = constants::Util::interpolateEnvVars(value, *env(), &constants::Util::throwMissingEnvVar);
+  return values;
 }
 
 }  // namespace
 
 std::vector<std::string> ZelkProcessLauncher::loadZelkConfig(const std::string& key,
                                                              const std::filesystem::path& workDir) {
-  std::filesystem::path keyFile = workDir / ("." + key);
-  std::filesystem::path configFile = workDir / ".config" / key;
+  // Looked up as texts: making paths of them costs several times the lookups.
+  std::string folder = workDir.native();
+  if (!folder.empty() && !folder.ends_with('/')) folder += '/';
   // Most keys are set nowhere, so the variables are gathered only for values to interpolate.
   auto env = [&workDir] { return internal::Util::envForInterpolation(workDir); };
 
-  if (toolbox::existsFollowingLinks(keyFile)) return client::ClientUtil::readOptsFileLines(keyFile, *env());
-  if (toolbox::existsFollowingLinks(configFile)) return client::ClientUtil::readOptsFileLines(configFile, *env());
+  for (const std::string& optsFile : {folder + "." + key, folder + ".config/" + key})
+    if (platform::existsFollowingLinks(optsFile)) return client::ClientUtil::readOptsFileLines(optsFile, *env());
   for (const char* name : {"build.zelk.yaml", "build.zelk"}) {
-    std::filesystem::path buildFile = workDir / name;
-    if (!toolbox::existsFollowingLinks(buildFile)) continue;
+    std::string buildFile = folder + name;
+    if (!platform::existsFollowingLinks(buildFile)) continue;
     std::vector<std::string> values = headerValues(constants::Util::readBuildHeader(buildFile, name, false), key);
-    return values.empty() ? values : interpolated(values, *env());
+    return interpolated(std::move(values), env);
   }
   return {};
 }

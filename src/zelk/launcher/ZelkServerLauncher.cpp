@@ -32,12 +32,17 @@ std::string javaHomeText(const std::optional<fs::path>& javaHome) {
 // can point the launcher at a port of their own.
 void createPrivateDirectory(const fs::path& dir) {
   std::error_code error;
-  if (!fs::is_directory(dir, error)) {
+  fs::file_status status = fs::status(dir, error);
+  if (!fs::is_directory(status)) {
     fs::create_directories(dir.parent_path(), error);
     if (!error) fs::create_directory(dir, error);
     if (error && !fs::is_directory(dir)) throw lang::IOException(dir.string() + " (" + error.message() + ")");
+    status = fs::status(dir, error);
   }
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
+  // A change of mode is a write to the file system, for every command: only
+  // when the folder is not private already.
+  if (status.permissions() != fs::perms::owner_all)
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
 }
 
 // An ordinary failure: not fatal, and not the daemon's own failure chain.

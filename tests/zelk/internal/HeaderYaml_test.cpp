@@ -77,6 +77,35 @@ TEST(HeaderYaml, DocumentsAndShapes) {
   for (const Case& c : cases) EXPECT_EQ(read(c.yaml), c.json) << c.yaml;
 }
 
+// The value with the index of every node, to compare two readings whole.
+std::string withIndices(const std::optional<json::Value>& value) {
+  if (!value) return "<none>";
+  std::string text = std::to_string(value->index) + ":" + json::dump(json::toJson(*value));
+  for (const json::Value& item : value->items) text += " " + withIndices(item);
+  return text;
+}
+
+// Headers of "key: value" lines of plain words are read without the YAML
+// library; the reading must be the library's, with every index.
+TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
+  for (const char* yaml : {"zelk-jvm-version: temurin:17", "zelk-jvm-version: temurin:17\n",
+                           "a: x\nbb: y\n", "a:    x", "a: b\na: c", "a_b.c-d: ./x/y.z", "k: 1.5", "k: true",
+                           "k: http://h:8080/a/b", "k: a,b=c+d@e", "k: ...", "k: a::b", "k: -x", "k: Null",
+                           "k: null", "k: ~", "k:", "k: a:", "k: a b", "k: a #c", "k: a\n\n", "k: a\r\n",
+                           "...: x", "/a: x", "- a", "--- a: b", "k: 'a'", "k: a\n  b", "\xEF\xBB\xBFk: a",
+                           "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b", "k: !t b", "k: a\nk2:"}) {
+    SCOPED_TRACE(yaml);
+    std::optional<json::Value> parsed;
+    try {
+      parsed = HeaderYaml::readWithParser(yaml);
+    } catch (const lang::RuntimeException& e) {
+      EXPECT_THROW(HeaderYaml::readFirstDocument(yaml), lang::RuntimeException);
+      continue;
+    }
+    EXPECT_EQ(withIndices(HeaderYaml::readFirstDocument(yaml)), withIndices(parsed));
+  }
+}
+
 TEST(HeaderYaml, ValuesKnowWhereTheyStart) {
   std::optional<json::Value> value = HeaderYaml::readFirstDocument("a: x\nbb: [y]");
   ASSERT_TRUE(value);
