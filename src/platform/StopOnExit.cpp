@@ -22,12 +22,12 @@ constexpr int kSlots = 64;
 std::array<std::atomic<int>, kSlots> registered{};  // 0 = free
 std::atomic<int> registrations{0};
 
-constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, kSignals.size()> previous{};
-std::array<bool, kSignals.size()> installed{};
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kStopSignals.size()> previousActions{};
+std::array<bool, kStopSignals.size()> handlerInstalled{};
 std::mutex installing;
 
-bool ended(int pid) {
+bool childEnded(int pid) {
   int status;
   pid_t r = ::waitpid(pid, &status, WNOHANG);
   return r == pid || (r < 0 && errno == ECHILD);
@@ -37,7 +37,7 @@ void stopOne(int pid) {
   ::kill(pid, SIGTERM);
   timespec ms{0, 1000000};
   for (int i = 0; i < 100; ++i) {
-    if (ended(pid)) return;
+    if (childEnded(pid)) return;
     ::nanosleep(&ms, nullptr);
   }
   ::kill(pid, SIGKILL);
@@ -50,7 +50,7 @@ void stopAll() {
   }
 }
 
-void onSignal(int sig) {
+void stopAllAndRaise(int sig) {
   stopAll();
   // End the way the signal would have ended us.
   ::signal(sig, SIG_DFL);
@@ -60,23 +60,23 @@ void onSignal(int sig) {
 // Handlers go in only for signals whose action is the default one: a launcher
 // started with a signal ignored keeps ignoring it.
 void installHandlers() {
-  for (size_t i = 0; i < kSignals.size(); ++i) {
+  for (size_t i = 0; i < kStopSignals.size(); ++i) {
     struct sigaction now {};
-    ::sigaction(kSignals[i], nullptr, &now);
+    ::sigaction(kStopSignals[i], nullptr, &now);
     if (now.sa_handler != SIG_DFL) continue;
     struct sigaction ours {};
-    ours.sa_handler = onSignal;
+    ours.sa_handler = stopAllAndRaise;
     sigemptyset(&ours.sa_mask);
-    ::sigaction(kSignals[i], &ours, &previous[i]);
-    installed[i] = true;
+    ::sigaction(kStopSignals[i], &ours, &previousActions[i]);
+    handlerInstalled[i] = true;
   }
 }
 
 void removeHandlers() {
-  for (size_t i = 0; i < kSignals.size(); ++i) {
-    if (!installed[i]) continue;
-    ::sigaction(kSignals[i], &previous[i], nullptr);
-    installed[i] = false;
+  for (size_t i = 0; i < kStopSignals.size(); ++i) {
+    if (!handlerInstalled[i]) continue;
+    ::sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    handlerInstalled[i] = false;
   }
 }
 

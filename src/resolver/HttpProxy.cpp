@@ -21,7 +21,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::optional<std::string> variable(const platform::Environment& env, const std::string& name) {
+std::optional<std::string> nonEmptyVariable(const platform::Environment& env, const std::string& name) {
   auto it = env.find(name);
   if (it == env.end() || it->second.empty()) return std::nullopt;
   return it->second;
@@ -83,10 +83,10 @@ std::optional<HttpProxy> fromProperties(const UrlParts& target) {
 
 std::optional<HttpProxy> fromEnvironment(const UrlParts& target, const platform::Environment& env) {
   // Only the lower-case http_proxy counts: a web server sets HTTP_PROXY for its scripts from a request header.
-  std::optional<std::string> value = variable(env, target.scheme + "_proxy");
-  if (!value && target.scheme != "http") value = variable(env, upper(target.scheme) + "_PROXY");
-  if (!value) value = variable(env, "all_proxy");
-  if (!value) value = variable(env, "ALL_PROXY");
+  std::optional<std::string> value = nonEmptyVariable(env, target.scheme + "_proxy");
+  if (!value && target.scheme != "http") value = nonEmptyVariable(env, upper(target.scheme) + "_PROXY");
+  if (!value) value = nonEmptyVariable(env, "all_proxy");
+  if (!value) value = nonEmptyVariable(env, "ALL_PROXY");
   if (!value) return std::nullopt;
   std::string url = value->find("://") == std::string::npos ? "http://" + *value : *value;
   auto parts = splitUrl(url);
@@ -144,7 +144,7 @@ bool exemptByNoProxy(const std::string& host, const std::string& noProxy) {
 }
 
 std::optional<HttpProxy> proxyFor(const UrlParts& target, const platform::Environment& env) {
-  std::string noProxy = variable(env, "no_proxy").value_or(variable(env, "NO_PROXY").value_or(""));
+  std::string noProxy = nonEmptyVariable(env, "no_proxy").value_or(nonEmptyVariable(env, "NO_PROXY").value_or(""));
   if (exemptByNoProxy(target.host, noProxy)) return std::nullopt;
   if (auto proxy = fromProperties(target)) {
     auto excluded = SystemProperties::get("http.nonProxyHosts");

@@ -20,13 +20,13 @@ std::string err(const std::string& text) { return R"({"$type":"Stderr","msg":{"$
 const std::string kDone = R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n";
 
 // A daemon connection whose console is a ConsoleCapture.
-struct Connection {
+struct ConsoleConnection {
   Peer daemon;
   ConsoleCapture console;
   std::vector<std::string> seenBySubprocesses;
   std::unique_ptr<Client> client;
 
-  Connection() {
+  ConsoleConnection() {
     client = createClient(
         Initialize{}, daemon.launcherReader(), daemon.launcherWriter(),
         [this](const rpc::RpcConsole::Message& m) { console.streams().toStdout(m); },
@@ -40,7 +40,7 @@ struct Connection {
 };
 
 TEST(DaemonRpcConsole, KeepsTheOrderOfBothStreamsAndIsOutWhenTheAnswerArrives) {
-  Connection c;
+  ConsoleConnection c;
   c.daemon.send(out("one\\n") + out("two\\n") + err("three\\n") + out("four ") + out("five\\n") +
                 R"({"$type":"Stdout","msg":{"$type":"Print","s":"caf\u00e9\n"}})" "\n" + err("six\\n") + kDone);
   EXPECT_EQ(c.client->apply(RunCommand{}).exitCode, 0);
@@ -48,7 +48,7 @@ TEST(DaemonRpcConsole, KeepsTheOrderOfBothStreamsAndIsOutWhenTheAnswerArrives) {
 }
 
 TEST(DaemonRpcConsole, OutputIsOutBeforeAnyDaemonRequestIsServed) {
-  Connection c;
+  ConsoleConnection c;
   const std::string ask = R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})" "\n";
   c.daemon.send(out("compiling\\n") + err("Password: ") + ask + out("more\\n") + ask + kDone);
   c.client->apply(RunCommand{});
@@ -56,7 +56,7 @@ TEST(DaemonRpcConsole, OutputIsOutBeforeAnyDaemonRequestIsServed) {
 }
 
 TEST(DaemonRpcConsole, OutputIsOutWhileTheClientWaitsForTheDaemon) {
-  Connection c;
+  ConsoleConnection c;
   c.daemon.send(out("working...\\n") + err("still working"));
   bool seenWhileWaiting = false;
   std::thread daemon([&] {
@@ -69,7 +69,7 @@ TEST(DaemonRpcConsole, OutputIsOutWhileTheClientWaitsForTheDaemon) {
 }
 
 TEST(DaemonRpcConsole, OutputIsOutWhenTheConnectionEndsEarly) {
-  Connection c;
+  ConsoleConnection c;
   c.daemon.send(out("last words\\n"));
   c.daemon.hangUp();
   EXPECT_EQ(failureOf([&] { c.client->apply(RunCommand{}); }),

@@ -41,7 +41,7 @@ std::vector<fs::path> secretFiles(const Workspace& ws) {
   return found;
 }
 
-struct Case {
+struct SignalCase {
   std::string what;
   std::vector<int> signals;  // sent one after the other
   bool toGroup;              // to the launcher's process group, as the terminal sends them
@@ -49,7 +49,7 @@ struct Case {
 };
 
 TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeavesNoRunFolder) {
-  for (const Case& c : std::vector<Case>{
+  for (const SignalCase& c : std::vector<SignalCase>{
            {"SIGINT from the terminal", {SIGINT}, true, 130},
            {"SIGQUIT from the terminal, then SIGTERM", {SIGQUIT, SIGTERM}, true, 143},
            {"SIGTERM", {SIGTERM}, false, 143},

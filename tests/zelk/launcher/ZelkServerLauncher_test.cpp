@@ -20,7 +20,6 @@ namespace {
 
 using client::testing::EngineDaemons;
 using client::testing::eventually;
-using client::testing::readFile;
 using zelk::api::testing::TempFolder;
 
 class DaemonRun : public ::testing::TestWithParam<bool> {
@@ -55,7 +54,7 @@ class DaemonRun : public ::testing::TestWithParam<bool> {
     return [this](const std::string& line) { log.push_back(line); };
   }
   fs::path dir() const { return tmp / "out" / "zelk-daemon"; }
-  std::string daemonPid() const { return readFile(dir() / "processId"); }
+  std::string daemonPid() const { return client::testing::readFile(dir() / "processId"); }
   bool launcherLockFree() {
     return client::lock::Locks::forDirectory(dir().string(), GetParam()).launcherLock->probe();
   }
@@ -98,7 +97,10 @@ TEST_P(DaemonRun, ExitCode101IsReturnedLikeAnyOther) {
 
 TEST_P(DaemonRun, ADaemonKilledInTheMiddleOfACommandGivesTheReportAndOne) {
   std::thread killer([this] {
-    if (eventually([&] { return fs::exists(dir() / "stdout") && readFile(dir() / "stdout").find("port") != std::string::npos; }))
+    auto portWritten = [&] {
+      return fs::exists(dir() / "stdout") && client::testing::readFile(dir() / "stdout").find("port") != std::string::npos;
+    };
+    if (eventually(portWritten))
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto pid = daemonPid();
     if (!pid.empty()) platform::sendSignal(std::stoi(pid), platform::Signal::Kill);
