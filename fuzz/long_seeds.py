@@ -105,6 +105,12 @@ SEEDS = {
                         + ''.join('<conf name="c%d" extends="c%d"/>' % (i, i + 1) for i in range(3000))
                         + '</configurations></ivy-module>',
     },
+    'properties': lambda: {
+        'long-value': 'a.host=' + 'x' * N + '\n',
+        'many-continuations': 'a.host=h' + '\\\n ' * 5000 + '\n',
+        'many-escapes': 'a.password=' + '\\u00e9' * 5000 + '\n',
+        'many-entries': ''.join('m%d.from=f\nm%d.to=t\n' % (i, i) for i in range(5000)),
+    },
     'version': lambda: {
         'long-version': '1.' * N + '0',
         'long-number': '1' * N + '\n' + '1' * N + '1',

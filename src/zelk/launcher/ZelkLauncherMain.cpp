@@ -149,8 +149,8 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
                                                      workDir, childEnv, repositories);
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
-    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir, std::move(childEnv),
-                        repositories, std::cerr, logCallback);
+    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir,
+                        std::move(childEnv), repositories, std::cerr, logCallback);
   } catch (const api::daemon::ZelkException& e) {
     std::cerr << e.message().value_or("") << "\n" << std::flush;
     return 1;

@@ -93,7 +93,8 @@ TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
                            "k: http://h:8080/a/b", "k: a,b=c+d@e", "k: ...", "k: a::b", "k: -x", "k: Null",
                            "k: null", "k: ~", "k:", "k: a:", "k: a b", "k: a #c", "k: a\n\n", "k: a\r\n",
                            "...: x", "/a: x", "- a", "--- a: b", "k: 'a'", "k: a\n  b", "\xEF\xBB\xBFk: a",
-                           "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b", "k: !t b", "k: a\nk2:"}) {
+                           "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b", "k: !t b", "k: a\nk2:", "null: x",
+                           "Null: x", "true: 1", "1: 2"}) {
     SCOPED_TRACE(yaml);
     std::optional<json::Value> parsed;
     try {
