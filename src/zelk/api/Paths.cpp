@@ -59,9 +59,13 @@ Paths::Path Paths::resolve(const Path& base, const Path& path) {
 }
 
 std::vector<std::string> Paths::names(const Path& path) {
+  // The path's own parts after its root, without making the relative path.
+  auto part = path.begin();
+  if (path.has_root_name()) ++part;
+  if (path.has_root_directory()) ++part;
   std::vector<std::string> result;
-  for (const Path& part : path.relative_path())
-    if (!part.empty()) result.push_back(part.string());
+  for (; part != path.end(); ++part)
+    if (!part->empty()) result.push_back(part->string());
   return result;
 }
 

@@ -29,5 +29,19 @@ TEST(Paths, ClimbingAboveTheRoot) {
   EXPECT_EQ(Paths::normalizeAtRoot("/..").native(), "/");
 }
 
+TEST(Paths, NamesAfterTheRoot) {
+  using Names = std::vector<std::string>;
+  const std::pair<const char*, Names> cases[] = {
+      {"/", {}},           {"", {}},          {"/a/b", {"a", "b"}}, {"/a/b/", {"a", "b"}}, {"a/b", {"a", "b"}},
+      {"//a", {"a"}},      {"/a//b", {"a", "b"}}, {".", {"."}},    {"/a/../b", {"a", "..", "b"}},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(Paths::names(in), out) << in;
+  EXPECT_TRUE(Paths::startsWith("/a/b", "/a"));
+  EXPECT_TRUE(Paths::startsWith("/a/b/", "/a/b"));
+  EXPECT_TRUE(Paths::startsWith("/a", "/"));
+  EXPECT_FALSE(Paths::startsWith("/ab", "/a"));
+  EXPECT_FALSE(Paths::startsWith("a/b", "/a"));
+}
+
 }  // namespace
 }  // namespace zelk::api
