@@ -23,7 +23,11 @@ std::string readUtf8File(const std::filesystem::path& file) {
   std::string bytes;
   char buffer[8192];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, n);
+  // A short count is the end (or an error): no further read to be told so.
+  do {
+    n = std::fread(buffer, 1, sizeof buffer, in.get());
+    bytes.append(buffer, n);
+  } while (n == sizeof buffer);
   if (std::ferror(in.get())) throw lang::IOException(std::string(std::strerror(errno)));
   if (!lang::isValidUtf8(bytes)) throw MalformedInputException("Input length = 1");
   return bytes;
