@@ -104,6 +104,8 @@ std::optional<json::Value> plainKeyValueLines(std::string_view text) {
     if (lineEnd == text.npos) lineEnd = text.size();
     std::string_view line = text.substr(lineStart, lineEnd - lineStart);
     size_t keyLength = line.starts_with('.') || line.starts_with('/') ? 0 : wordAt(line, 0, "-");
+    // The library refuses a key longer than YAML's bound for keys without an indicator.
+    if (keyLength > 1024) return std::nullopt;
     if (keyLength == 0 || keyLength + 1 >= line.size() || line[keyLength] != ':' || line[keyLength + 1] != ' ')
       return std::nullopt;
     size_t valueStart = keyLength + 1;

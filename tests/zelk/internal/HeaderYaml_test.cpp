@@ -88,13 +88,15 @@ std::string withIndices(const std::optional<json::Value>& value) {
 // Headers of "key: value" lines of plain words are read without the YAML
 // library; the reading must be the library's, with every index.
 TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
-  for (const char* yaml : {"zelk-jvm-version: temurin:17", "zelk-jvm-version: temurin:17\n",
-                           "a: x\nbb: y\n", "a:    x", "a: b\na: c", "a_b.c-d: ./x/y.z", "k: 1.5", "k: true",
-                           "k: http://h:8080/a/b", "k: a,b=c+d@e", "k: ...", "k: a::b", "k: -x", "k: Null",
-                           "k: null", "k: ~", "k:", "k: a:", "k: a b", "k: a #c", "k: a\n\n", "k: a\r\n",
-                           "...: x", "/a: x", "- a", "--- a: b", "k: 'a'", "k: a\n  b", "\xEF\xBB\xBFk: a",
-                           "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b", "k: !t b", "k: a\nk2:", "null: x",
-                           "Null: x", "true: 1", "1: 2"}) {
+  const std::string key1024(1024, 'k'), key1025(1025, 'k');  // the library's bound for a plain key
+  const std::vector<std::string> headers = {
+      "zelk-jvm-version: temurin:17", "zelk-jvm-version: temurin:17\n", "a: x\nbb: y\n", "a:    x", "a: b\na: c",
+      "a_b.c-d: ./x/y.z", "k: 1.5", "k: true", "k: http://h:8080/a/b", "k: a,b=c+d@e", "k: ...", "k: a::b", "k: -x",
+      "k: Null", "k: null", "k: ~", "k:", "k: a:", "k: a b", "k: a #c", "k: a\n\n", "k: a\r\n", "...: x", "/a: x",
+      "- a", "--- a: b", "k: 'a'", "k: a\n  b", "\xEF\xBB\xBFk: a", "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b",
+      "k: !t b", "k: a\nk2:", "null: x", "Null: x", "true: 1", "1: 2", key1024 + ": v", key1025 + ": v",
+      "a: b\n" + key1025 + ": v"};
+  for (const std::string& yaml : headers) {
     SCOPED_TRACE(yaml);
     std::optional<json::Value> parsed;
     try {
