@@ -132,6 +132,10 @@ Descriptor sendListenerRequest(int family, int port, bool exact, const __be32* a
   message.request.idiag_states = 1u << TCP_LISTEN;
   message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
   if (address) message.request.id.idiag_src[0] = *address;
+  // Looked up as a connection that comes in through the loopback device (its
+  // index is 1 in every network namespace), which a listener bound to that
+  // device takes too.
+  if (exact) message.request.id.idiag_if = 1;
   message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
@@ -163,16 +167,15 @@ bool askListeners(int family, int port, std::vector<unsigned>& owners) {
   }
 }
 
-enum class Lookup { Found, None, Unavailable };
-
 // Asks the kernel's socket diagnostics for the one TCP listener that takes a
 // connection to 127.0.0.1:`port` (an IPv4 socket, or an IPv6 one that also
 // takes IPv4): a hash lookup, where a walk of the listeners costs a walk of
-// every bucket of the listening table, for each family.
-Lookup askLoopbackListener(int port, std::vector<unsigned>& owners) {
+// every bucket of the listening table, for each family. False when the
+// kernel cannot tell, or finds none (then the walks have the last word).
+bool askLoopbackListener(int port, std::vector<unsigned>& owners) {
   const __be32 loopback = htonl(INADDR_LOOPBACK);
   Descriptor fd = sendListenerRequest(AF_INET, port, true, &loopback);
-  if (!fd) return Lookup::Unavailable;
+  if (!fd) return false;
   alignas(nlmsghdr) char buffer[8192];
   ssize_t n;
   do {
@@ -180,25 +183,19 @@ Lookup askLoopbackListener(int port, std::vector<unsigned>& owners) {
   } while (n < 0 && errno == EINTR);
   int left = static_cast<int>(n);
   auto* h = reinterpret_cast<nlmsghdr*>(buffer);
-  if (n <= 0 || !NLMSG_OK(h, left)) return Lookup::Unavailable;
-  if (h->nlmsg_type == NLMSG_ERROR) {
-    const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
-    return error->error == -ENOENT ? Lookup::None : Lookup::Unavailable;
-  }
-  if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return Lookup::Unavailable;
+  if (n <= 0 || !NLMSG_OK(h, left) || h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return false;
   const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
   // A connection that is not a listener's (one to our own port, say) is no answer.
-  if (socket->idiag_state != TCP_LISTEN || ntohs(socket->id.idiag_sport) != port) return Lookup::Unavailable;
+  if (socket->idiag_state != TCP_LISTEN || ntohs(socket->id.idiag_sport) != port) return false;
   owners.push_back(socket->idiag_uid);
-  return Lookup::Found;
+  return true;
 }
 
 }  // namespace
 
 std::optional<std::vector<unsigned>> loopbackListenerOwners(int port) {
   std::vector<unsigned> owners;
-  if (askLoopbackListener(port, owners) != Lookup::Unavailable) return owners;
-  owners.clear();
+  if (askLoopbackListener(port, owners)) return owners;
   if (askListeners(AF_INET, port, owners) && askListeners(AF_INET6, port, owners)) return owners;
   return tableListenerOwners(port);
 }

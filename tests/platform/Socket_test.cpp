@@ -32,6 +32,17 @@ const char* kTcp6 =
     "   2: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  2002        0 3 1 0\n"
     "   3: 20010DB8000000000000000000000001:1F90 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  2003        0 4 1 0\n";
 
+// Binds `listener` to `address` (port 0: a free one), listens, and gives the port.
+template <class Address>
+int listenOnFreePort(int listener, Address address) {
+  EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(listener, 1), 0);
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &size);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);  // where IPv6 keeps its port too
+}
+
 TEST(ListenerOwners, OnlyListenersOnThePortThatLoopbackReaches) {
   // Listening on 127.0.0.1 and 0.0.0.0; not another interface, not another
   // port, nothing after the listening section.
@@ -47,11 +58,7 @@ TEST(Socket, ConnectsToALoopbackListenerThatThisUserOwns) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t size = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  int port = ntohs(address.sin_port);
+  int port = listenOnFreePort(listener, address);
 
   EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
   EXPECT_THAT(tableListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
@@ -78,11 +85,22 @@ TEST(Socket, FindsTheOwnerOfADualStackListener) {
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_any;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t size = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  int port = ntohs(address.sin6_port);
+  int port = listenOnFreePort(listener, address);
+
+  EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
+  ::close(listener);
+}
+
+// A listener bound to the loopback device takes loopback connections too.
+TEST(Socket, FindsTheOwnerOfAListenerBoundToTheLoopbackDevice) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::setsockopt(listener, SOL_SOCKET, SO_BINDTODEVICE, "lo", 3) != 0) {
+    ::close(listener);
+    GTEST_SKIP() << "cannot bind a socket to a device here";
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  int port = listenOnFreePort(listener, address);
 
   EXPECT_THAT(loopbackListenerOwners(port), ::testing::Optional(ElementsAre(currentUserId())));
   ::close(listener);
