@@ -38,9 +38,10 @@ Descriptor openForReading(const std::filesystem::path& file);
 std::string readToEnd(int fd);
 
 // Whether something exists at `file`, links followed; a lookup that fails
-// counts as absent. For hot lookups: it takes the text as it stands, without
-// the cost of making a path of it.
+// counts as absent. Texts are taken as they stand: on hot lookups making a
+// path of them costs more than the lookup.
 bool existsFollowingLinks(const std::string& file);
+inline bool existsFollowingLinks(const std::filesystem::path& file) { return existsFollowingLinks(file.native()); }
 
 // The absolute path of the running executable.
 std::filesystem::path executablePath();

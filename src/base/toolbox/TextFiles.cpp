@@ -46,9 +46,4 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-bool existsFollowingLinks(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
-
 }  // namespace zelk::toolbox

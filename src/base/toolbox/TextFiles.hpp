@@ -21,8 +21,4 @@ std::string readUtf8File(const std::filesystem::path& file);
 // terminator at the very end adds no empty last line.
 std::vector<std::string> splitLines(std::string_view text);
 
-// Whether the path exists, following links: a dangling link, and a path whose
-// existence cannot be told, count as missing.
-bool existsFollowingLinks(const std::filesystem::path& path);
-
 }  // namespace zelk::toolbox

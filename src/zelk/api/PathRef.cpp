@@ -3,7 +3,7 @@
 #include <deque>
 #include <system_error>
 
-#include "base/toolbox/TextFiles.hpp"
+#include "platform/Files.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/Paths.hpp"
 
@@ -27,7 +27,7 @@ PathRef::Path PathRef::toResolvedOsPathAnchored(const Path& path, const Path& an
   Path resolvedAnchor = toResolvedOsPath(anchor);
   Path current = path;
   std::deque<Path> stripped;
-  while (!toolbox::existsFollowingLinks(current) && current.has_relative_path()) {
+  while (!platform::existsFollowingLinks(current) && current.has_relative_path()) {
     stripped.push_front(current.filename());
     current = current.parent_path();
   }

@@ -5,6 +5,7 @@
 
 #include "base/toolbox/Text.hpp"
 #include "base/toolbox/TextFiles.hpp"
+#include "platform/Files.hpp"
 #include "platform/SystemProperties.hpp"
 #include "zelk/constants/Util.hpp"
 
@@ -29,7 +30,7 @@ std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
 }
 
 std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::path& file, const Env& env) {
-  if (!toolbox::existsFollowingLinks(file)) return {};
+  if (!platform::existsFollowingLinks(file)) return {};
   std::vector<std::string> values;
   for (const std::string& line : toolbox::splitLines(toolbox::readUtf8File(file))) {
     std::string_view content = toolbox::trimControlAndSpace(line);

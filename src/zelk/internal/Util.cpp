@@ -6,7 +6,7 @@
 
 #include "base/lang/NeverDestroyed.hpp"
 #include "base/toolbox/Text.hpp"
-#include "base/toolbox/TextFiles.hpp"
+#include "platform/Files.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/BuildCtx.hpp"
 #include "zelk/api/NonFatal.hpp"
@@ -171,7 +171,7 @@ bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, cons
       api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
-    if (!toolbox::existsFollowingLinks(file)) continue;
+    if (!platform::existsFollowingLinks(file)) continue;
     std::string header = constants::Util::readBuildHeader(file, file.filename().string(), false);
     return parseBuildHeaderValue<std::optional<bool>>(header, key, std::nullopt, format).value_or(false);
   }

@@ -12,7 +12,6 @@ namespace zelk::launcher {
 
 namespace {
 
-
 // The values of `key` in the header as they stand; a key without a value
 // (null) has none.
 std::vector<std::string> headerValues(const std::string& header, const std::string& key) {
