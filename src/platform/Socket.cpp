@@ -115,9 +115,9 @@ bool reachableFromLoopback(int family, const __be32* address) {
 
 // A request to the kernel's socket diagnostics about TCP listeners on `port`,
 // sent on a socket of its own; an invalid descriptor when the interface is
-// not available. `exact` asks for the one listener of the request's address,
-// else for all of the family.
-Descriptor sendListenerRequest(int family, int port, bool exact, const __be32* address) {
+// not available. `exact` asks for the one IPv4 listener that takes a
+// connection to 127.0.0.1, else for all listeners of the family.
+Descriptor sendListenerRequest(int family, int port, bool exact) {
   Descriptor fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (!fd) return fd;
   struct {
@@ -131,11 +131,13 @@ Descriptor sendListenerRequest(int family, int port, bool exact, const __be32* a
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = 1u << TCP_LISTEN;
   message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
-  if (address) message.request.id.idiag_src[0] = *address;
-  // Looked up as a connection that comes in through the loopback device (its
-  // index is 1 in every network namespace), which a listener bound to that
-  // device takes too.
-  if (exact) message.request.id.idiag_if = 1;
+  if (exact) {
+    message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    // Looked up as a connection that comes in through the loopback device
+    // (its index is 1 in every network namespace), which a listener bound to
+    // that device takes too.
+    message.request.id.idiag_if = 1;
+  }
   message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
@@ -149,7 +151,7 @@ Descriptor sendListenerRequest(int family, int port, bool exact, const __be32* a
 // `port`: only listening sockets are walked. False when the interface is not
 // available.
 bool askListeners(int family, int port, std::vector<unsigned>& owners) {
-  Descriptor fd = sendListenerRequest(family, port, false, nullptr);
+  Descriptor fd = sendListenerRequest(family, port, false);
   if (!fd) return false;
   alignas(nlmsghdr) char buffer[8192];
   for (;;) {
@@ -173,8 +175,7 @@ bool askListeners(int family, int port, std::vector<unsigned>& owners) {
 // every bucket of the listening table, for each family. False when the
 // kernel cannot tell, or finds none (then the walks have the last word).
 bool askLoopbackListener(int port, std::vector<unsigned>& owners) {
-  const __be32 loopback = htonl(INADDR_LOOPBACK);
-  Descriptor fd = sendListenerRequest(AF_INET, port, true, &loopback);
+  Descriptor fd = sendListenerRequest(AF_INET, port, true);
   if (!fd) return false;
   alignas(nlmsghdr) char buffer[8192];
   ssize_t n;

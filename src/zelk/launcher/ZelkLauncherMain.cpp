@@ -84,22 +84,21 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
   std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
-  // The launcher and its callback live within this call, so they refer to its arguments
-  // and to the launcher's own copy of the environment.
-  ZelkServerLauncher launcher;
-  auto launchDaemonCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
-    return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   workDir, launcher.env, repositories));
-  };
-  launcher = ZelkServerLauncher{
+  ZelkServerLauncher launcher{
       .env = std::move(childEnv),
       .args = engineArgs,
-      .launchCallback = launchDaemonCallback,
+      .launchCallback = {},  // set below: it refers to the launcher
       .zelkVersion = constants::BuildInfo::zelkVersion().value_or(""),
       .jvmOpts = std::move(jvmOpts),
       .zelkRepositories = repositories,
       .serverInitWaitMillis = kServerInitWaitMillis,
       .useFileLocks = useFileLocks,
+  };
+  // The launcher and its callback live within this call, so they refer to its
+  // arguments and to the launcher's own environment.
+  launcher.launchCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
+    return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
+                                                                   workDir, launcher.env, repositories));
   };
   Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
