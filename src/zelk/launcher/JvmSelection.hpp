@@ -11,6 +11,9 @@
 // The steps of JVM selection that the engine's command line builds on.
 namespace zelk::launcher {
 
+// The workspace's JVM id: the first value of zelk-jvm-version, else the
+// default of the build information.
+std::string jvmId(const std::filesystem::path& workspace);
 // The major version the JVM id names: "zulu:25" and "name:25.0.4" give 25,
 // "system" and ids without a leading number in their version give none.
 std::optional<int32_t> jvmMajorOf(const std::string& id);

@@ -15,7 +15,8 @@ namespace zelk::launcher {
 // What the main flow and the daemon protocol ask of the engine's process: the
 // workspace's configuration, the JVM and its options, the run folder, the two
 // ways of starting the engine, the terminal size. The steps live with their
-// jobs: JvmSelection.hpp, EngineCommandLine.hpp, Tput.hpp.
+// jobs: JvmSelection.hpp, EngineCommandLine.hpp, Tput.hpp, each with the
+// source of its name.
 struct ZelkProcessLauncher {
   using Env = std::map<std::string, std::string>;
   using Path = std::filesystem::path;

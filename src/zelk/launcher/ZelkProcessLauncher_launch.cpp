@@ -1,19 +1,15 @@
-// The engine's command line, its child environment and the two ways of
-// starting it: the detached daemon and the one-off no-daemon child.
+// The two ways of starting the engine: the detached daemon and the one-off
+// no-daemon child.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/lang/FileErrors.hpp"
 #include "base/lang/Throwable.hpp"
-#include "base/toolbox/Text.hpp"
 #include "base/toolbox/Uuid.hpp"
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
-#include "platform/SystemProperties.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/Paths.hpp"
-#include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
 #include "zelk/internal/OutputDirectoryLayout.hpp"
@@ -32,11 +28,6 @@ namespace {
 std::string modeName(constants::OutFolderMode mode) { return constants::OutFolderModes::lowerName(mode); }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
-
-std::string valueOr(const Env& env, const std::string& key, const std::string& fallback) {
-  auto it = env.find(key);
-  return it == env.end() ? fallback : it->second;
-}
 
 // Eight hexadecimal digits from a random version-4 UUID folded to 32 bits.
 std::string runId() {
@@ -85,34 +76,6 @@ struct UserPropertyOptions {
   }
 };
 
-// The absolute path of the launcher's own executable.
-std::string getExecutablePath() {
-  try {
-    return api::PathRef::toAbsString(platform::executablePath());
-  } catch (const lang::Throwable&) {
-    throw lang::RuntimeException("Failed to determine Zelk client executable path", lang::Thrown::current());
-  }
-}
-
-// ZELK_SERVER_TIMEOUT_MILLIS of the launcher's process environment.
-std::optional<std::string> zelkServerTimeout() {
-  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
-Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
-  Env child = env;
-  for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
-  child["ZELK_ENABLE_STATIC_CHECKS"] = "true";
-  if (!env.contains("ZELK_EXECUTABLE_PATH")) child["ZELK_EXECUTABLE_PATH"] = getExecutablePath();
-  std::string javaOpts(
-      toolbox::trimControlAndSpace(valueOr(env, "JDK_JAVA_OPTIONS", "") + " " + valueOr(env, "JAVA_OPTS", "")));
-  if (!javaOpts.empty()) child["JDK_JAVA_OPTIONS"] = javaOpts;
-  if (javaHome) child["JAVA_HOME"] = api::PathRef::toAbsString(*javaHome);
-  return child;
-}
-
 void createDirectories(const Path& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
@@ -132,51 +95,6 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 }
 
 }  // namespace
-
-std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const Path& workDir,
-                                              const std::vector<std::string>& repositories) {
-  std::vector<std::string> command{javaExe(env, workDir, repositories)};
-  for (const auto& [name, value] :
-       platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
-    command.push_back("-D" + name + "=" + value);
-  if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
-  command.insert(command.end(),
-                 {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});
-  if (auto major = resolvedJvmMajor(workDir); major && *major >= 23)
-    command.insert(command.end(), {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
-  if (!valueOr(env, "PATHKIT_PATH_RELATIVIZER_BASE", "").empty())
-    command.push_back("-Dsbt.io.implicit.relative.glob.conversion=allow");
-  command = concat(std::move(command), ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", workDir));
-  command.push_back("-cp");
-  std::string joined;
-  for (const Path& entry : classPath) {
-    if (!joined.empty()) joined += ":";
-    joined += entry.string();
-  }
-  command.push_back(joined);
-  return command;
-}
-
-platform::Process configureRunZelkProcess(const std::vector<std::string>& command, const Path& runFolder,
-                                          platform::Redirect input, platform::Redirect output, platform::Redirect error,
-                                          const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
-  Path sandbox = runFolder / "sandbox";
-  createDirectories(sandbox);
-  api::internal::PathAliasing::ensureProcessCwdAliases(sandbox, [&workDir] { return workDir; });
-  platform::ProcessSetup processSetup;
-  // A child that does not write to the launcher's own output is the daemon,
-  // which outlives the launcher: in a session of its own, no signal of the
-  // launcher's terminal reaches it.
-  processSetup.detached = output.kind() != platform::Redirect::Kind::Inherit;
-  processSetup.command = command;
-  processSetup.directory = sandbox;
-  processSetup.environment = childEnvironment(sandbox, workDir, env, javaHome);
-  processSetup.inheritEnvironment = true;
-  processSetup.input = std::move(input);
-  processSetup.output = std::move(output);
-  processSetup.error = std::move(error);
-  return platform::Process::start(processSetup);
-}
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
                                                         const std::vector<Path>& classPath, bool useFileLocks,

@@ -1,10 +1,6 @@
-#include <string>
+#include <optional>
+#include <utility>
 
-#include "base/lang/Throwable.hpp"
-#include "base/toolbox/Numbers.hpp"
-#include "base/toolbox/Text.hpp"
-#include "platform/Io.hpp"
-#include "platform/Process.hpp"
 #include "zelk/constants/Util.hpp"
 #include "zelk/launcher/JLineNativeLoader.hpp"
 #include "zelk/launcher/TerminalDimsProbe.hpp"
@@ -33,32 +29,8 @@ TerminalDimsProbe& probe() {
   return instance;
 }
 
-std::string readAll(platform::Descriptor& fd) {
-  std::string out;
-  char buffer[512];
-  while (size_t n = platform::readSome(fd.get(), buffer, sizeof buffer)) out.append(buffer, n);
-  return out;
-}
-
-int parseInt(std::string_view text) {
-  if (auto value = toolbox::parseInt32(text)) return *value;
-  throw lang::NumberFormatException("For input string: \"" + std::string(text) + "\"");
-}
-
 }  // namespace
 
 DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(constants::Util::hasConsole()); }
-
-int getTerminalDim(const std::string& query, bool showErrors) {
-  platform::ProcessSetup processSetup;
-  processSetup.command = {"tput", query};
-  processSetup.output = platform::Redirect::pipe();
-  processSetup.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
-  platform::Process tput = platform::Process::start(processSetup);
-  platform::StopOnExit stopOnExit(tput.pid());
-  std::string output = readAll(tput.outputPipe());
-  if (tput.waitFor() != 0) throw lang::RuntimeException("tput failed");
-  return parseInt(toolbox::trimAsciiSpace(output));
-}
 
 }  // namespace zelk::launcher
