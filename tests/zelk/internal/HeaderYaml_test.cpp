@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/json/Codec.hpp"
 
 namespace zelk::internal {
@@ -106,6 +108,37 @@ TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
       continue;
     }
     EXPECT_EQ(withIndices(HeaderYaml::readFirstDocument(yaml)), withIndices(parsed));
+  }
+}
+
+// The reading with every index, or the failure's message.
+std::string readingOf(std::optional<json::Value> (*read)(std::string_view), const std::string& yaml) {
+  try {
+    return withIndices(read(yaml));
+  } catch (const lang::Throwable& failure) {
+    return "failed: " + failure.message().value_or("");
+  }
+}
+
+// Generated texts near the shortcut's border: plain lines with one to three
+// edits drawn from the characters that decide which reader may take a line.
+TEST(HeaderYaml, GeneratedLinesReadAsTheLibraryReadsThem) {
+  const std::vector<std::string> seeds = {"a: x", "zelk-jvm-version: temurin:17\nk: v\n", "k: a b\nl: 1.5", "k:\nl: ~",
+                                        "k: nulls\nn: xNull"};
+  const std::string alphabet = "aklnuNUL1-_.:/ #~'\"!&*[]{},|>\n\r\t\xC3\xA9\xEF\xBB\xBF";
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 20000; ++round) {
+    std::string yaml = seeds[random() % seeds.size()];
+    for (int edits = 1 + random() % 3; edits > 0; --edits) {
+      size_t at = random() % (yaml.size() + 1);
+      char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: yaml.insert(at, 1, c); break;
+        case 1: if (at < yaml.size()) yaml.erase(at, 1); break;
+        default: if (at < yaml.size()) yaml[at] = c; break;
+      }
+    }
+    ASSERT_EQ(readingOf(&HeaderYaml::readFirstDocument, yaml), readingOf(&HeaderYaml::readWithParser, yaml)) << yaml;
   }
 }
 
