@@ -95,8 +95,6 @@ ZELK_FAILURE_TYPE(IllegalStateException, RuntimeException, "java.lang.IllegalSta
 ZELK_FAILURE_TYPE(UnsupportedOperationException, RuntimeException, "java.lang.UnsupportedOperationException");
 ZELK_FAILURE_TYPE(NumberFormatException, IllegalArgumentException, "java.lang.NumberFormatException");
 ZELK_FAILURE_TYPE(IOException, Exception, "java.io.IOException");
-ZELK_FAILURE_TYPE(FileNotFoundException, IOException, "java.io.FileNotFoundException");
-ZELK_FAILURE_TYPE(UncheckedIOException, RuntimeException, "java.io.UncheckedIOException");
 ZELK_FAILURE_TYPE(InterruptedException, Exception, "java.lang.InterruptedException");
 // VirtualMachineError and its kinds are fatal: NonFatal lets them through.
 ZELK_FAILURE_TYPE(Error, Throwable, "java.lang.Error");
