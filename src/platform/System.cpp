@@ -51,6 +51,12 @@ bool unchanged(const std::vector<std::string>& entries) {
 
 Environment environment() { return *environmentSnapshot(); }
 
+std::optional<std::string> environmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 std::shared_ptr<const Environment> environmentSnapshot() {
   std::lock_guard<std::mutex> lock(snapshot.mutex);
   if (!snapshot.env || !unchanged(snapshot.entries)) {

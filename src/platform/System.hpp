@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Operating-system facts of the running process. Every operating-system call of
@@ -13,6 +14,8 @@ using Environment = std::map<std::string, std::string>;
 Environment environment();             // the process environment, as it is now
 // The same, shared: the same object while the environment stays as it was.
 std::shared_ptr<const Environment> environmentSnapshot();
+// One variable of the process environment as it is now; none when unset.
+std::optional<std::string> environmentVariable(const char* name);
 std::string currentDirectory();        // absolute, links left as they are ($PWD when it names the cwd)
 std::string userHome();                // $HOME, else the password database
 std::string userName();

@@ -32,7 +32,7 @@ struct Fixture {
 
 void CachedClassPathHit(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)));
-  fs::path file = CoursierClient::cacheDir((fixture.root / "out").string()) / "zelk-daemon-classpath";
+  fs::path file = CoursierClient::cacheDir(fixture.root / "out") / "zelk-daemon-classpath";
   std::string key = zelk::launcher::classPathKey("0.1.0", std::nullopt, {"https://repo.example.com/maven"});
   const auto& format = zelk::launcher::classPathFormat();
   auto valid = [](const std::vector<fs::path>& paths) {

@@ -1,6 +1,5 @@
 #include "zelk/api/BuildCtx.hpp"
 
-#include <cstdlib>
 
 #include "platform/System.hpp"
 #include "zelk/api/Paths.hpp"
@@ -15,9 +14,7 @@ std::filesystem::path BuildCtx::initialWorkspaceRoot(const std::optional<std::st
 
 const lang::DynamicValue<std::filesystem::path>& BuildCtx::workspaceRoot0() {
   static const lang::DynamicValue<std::filesystem::path> root([] {
-    const char* variable = std::getenv("ZELK_WORKSPACE_ROOT");
-    return initialWorkspaceRoot(variable ? std::optional<std::string>(variable) : std::nullopt,
-                                platform::currentDirectory());
+    return initialWorkspaceRoot(platform::environmentVariable("ZELK_WORKSPACE_ROOT"), platform::currentDirectory());
   });
   return root;
 }

@@ -57,8 +57,8 @@ resolver::FileCache openFileCache(const platform::Environment& env,
   return resolver::FileCache(settings, logger);
 }
 
-std::vector<fs::path> resolveClassPath(const std::string& version, const std::vector<std::string>& sorted) {
-  platform::Environment env = platform::environment();
+std::vector<fs::path> resolveClassPath(const std::string& version, const std::vector<std::string>& sorted,
+                                       const platform::Environment& env) {
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
   resolver::FileCache cache = openFileCache(env, logger);
   std::vector<resolver::Repository> repositories = resolverRepositories(sorted, env);
@@ -79,8 +79,7 @@ std::vector<fs::path> resolveClassPath(const std::string& version, const std::ve
 }
 
 fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
-                      const std::vector<std::string>& repositories) {
-  platform::Environment env = platform::environment();
+                      const std::vector<std::string>& repositories, const platform::Environment& env) {
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
   resolver::FileCache cache = openFileCache(env, logger);
   fs::path archives = resolver::archiveCacheLocation(env);
@@ -101,39 +100,34 @@ fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
 
 }  // namespace
 
-CoursierClient::Path CoursierClient::cacheDir(const std::string& outDir) {
-  return api::PathRef::toAbsNioPath(outDir) / "zelk-daemon" / "cache";
-}
+CoursierClient::Path CoursierClient::cacheDir(const Path& regularOutDir) { return regularOutDir / "zelk-daemon" / "cache"; }
 
 CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const Path& file) {
   Path path = api::PathSerializer::inForce().deserialize(file);
   return api::PathRef::toAbsNioPath(path);
 }
 
-std::vector<CoursierClient::Path> CoursierClient::resolveZelkDaemon(const std::string& outDir,
+std::vector<CoursierClient::Path> CoursierClient::resolveZelkDaemon(const RunContext& run,
                                                                     const std::vector<std::string>& repositories) {
   std::string version = launcherVersion();
-  std::shared_ptr<const platform::Environment> env = platform::environmentSnapshot();
-  auto variable = env->find("COURSIER_REPOSITORIES");
-  std::optional<std::string> coursierRepositories;
-  if (variable != env->end()) coursierRepositories = variable->second;
   std::vector<std::string> sorted = sortedRepositories(repositories);
   return cached<std::vector<Path>>(
-      cacheDir(outDir) / "zelk-daemon-classpath", classPathKey(version, coursierRepositories, repositories),
+      cacheDir(run.regularOutDir) / "zelk-daemon-classpath",
+      classPathKey(version, run.variable("COURSIER_REPOSITORIES"), repositories),
       [](const std::vector<Path>& paths) {
         return std::all_of(paths.begin(), paths.end(), [](const Path& p) { return fs::exists(p); });
       },
-      [&] { return resolveClassPath(version, sorted); }, classPathFormat());
+      [&] { return resolveClassPath(version, sorted, *run.processEnv); }, classPathFormat());
 }
 
 CoursierClient::Path CoursierClient::resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
-                                                     const std::string& outDir,
+                                                     const RunContext& run,
                                                      const std::vector<std::string>& repositories) {
   std::string version = indexVersion ? *indexVersion : defaultIndexVersion();
   return cached<Path>(
-      cacheDir(outDir) / "java-home", javaHomeKey(id, version, repositories),
+      cacheDir(run.regularOutDir) / "java-home", javaHomeKey(id, version, repositories),
       [](const Path& home) { return fs::is_directory(home); },
-      [&] { return provisionJvm(id, version, repositories); }, api::JsonFormatters::pathReadWrite());
+      [&] { return provisionJvm(id, version, repositories, *run.processEnv); }, api::JsonFormatters::pathReadWrite());
 }
 
 }  // namespace zelk::launcher

@@ -12,6 +12,7 @@
 #include "platform/Process.hpp"
 #include "platform/System.hpp"
 #include "zelk/api/JsonFormat.hpp"
+#include "zelk/launcher/RunContext.hpp"
 
 namespace zelk::launcher {
 
@@ -22,8 +23,8 @@ namespace zelk::launcher {
 struct CoursierClient {
   using Path = std::filesystem::path;
 
-  // <outDir>/zelk-daemon/cache (a relative outDir against the current directory).
-  static Path cacheDir(const std::string& outDir);
+  // <regularOutDir>/zelk-daemon/cache.
+  static Path cacheDir(const Path& regularOutDir);
 
   // The value stored in `file` under `key` when it decodes and passes
   // `valid`; otherwise `compute`'s value, which is then stored there as the
@@ -36,8 +37,9 @@ struct CoursierClient {
   // The engine's class path (absolute files in class-path order): the engine
   // artifact at the launcher's version, resolved against the configured
   // repositories (sorted) and then the resolver's defaults; from the cache
-  // file "zelk-daemon-classpath" while its key and files hold.
-  static std::vector<Path> resolveZelkDaemon(const std::string& outDir, const std::vector<std::string>& repositories);
+  // file "zelk-daemon-classpath" while its key and files hold. The resolver's
+  // settings and COURSIER_REPOSITORIES come from the run's process environment.
+  static std::vector<Path> resolveZelkDaemon(const RunContext& run, const std::vector<std::string>& repositories);
 
   // The home folder of the JVM `id` (such as "zulu:25"), provisioned from the
   // JVM index of `indexVersion` (absent: the launcher's default) found in the
@@ -45,7 +47,7 @@ struct CoursierClient {
   // defaults; from the cache file "java-home" while its key holds and the
   // folder exists. Failures of the provisioning propagate unchanged.
   static Path resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
-                              const std::string& outDir, const std::vector<std::string>& repositories);
+                              const RunContext& run, const std::vector<std::string>& repositories);
 
   // A file as the resolver gives it, made absolute against the current directory.
   static Path fromPotentiallyRelativeSerializedPath(const Path& file);

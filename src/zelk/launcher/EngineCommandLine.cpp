@@ -1,7 +1,5 @@
 #include "zelk/launcher/EngineCommandLine.hpp"
 
-#include <cstdlib>
-
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Text.hpp"
 #include "platform/Files.hpp"
@@ -31,13 +29,6 @@ std::string getExecutablePath() {
   }
 }
 
-// ZELK_SERVER_TIMEOUT_MILLIS of the launcher's process environment.
-std::optional<std::string> zelkServerTimeout() {
-  const char* value = std::getenv("ZELK_SERVER_TIMEOUT_MILLIS");
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, const std::optional<Path>& javaHome) {
   Env child = env;
   for (auto& [key, value] : api::internal::PathAliasing::workspaceEnvVarsForCwd(sandbox, workDir)) child[key] = value;
@@ -52,20 +43,20 @@ Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, c
 
 }  // namespace
 
-std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const Path& workDir,
+std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const RunContext& run,
                                               const std::vector<std::string>& repositories) {
-  std::vector<std::string> command{javaExe(env, workDir, repositories)};
+  std::vector<std::string> command{javaExe(run, repositories)};
   for (const auto& [name, value] :
        platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
     command.push_back("-D" + name + "=" + value);
-  if (auto timeout = zelkServerTimeout()) command.push_back("-Dzelk.server_timeout=" + *timeout);
+  if (auto timeout = run.variable("ZELK_SERVER_TIMEOUT_MILLIS")) command.push_back("-Dzelk.server_timeout=" + *timeout);
   command.insert(command.end(),
                  {"-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8"});
-  if (auto major = resolvedJvmMajor(workDir); major && *major >= 23)
+  if (auto major = resolvedJvmMajor(run.workDir); major && *major >= 23)
     command.insert(command.end(), {"--sun-misc-unsafe-memory-access=allow", "--enable-native-access=ALL-UNNAMED"});
   if (!valueOr(env, "PATHKIT_PATH_RELATIVIZER_BASE", "").empty())
     command.push_back("-Dsbt.io.implicit.relative.glob.conversion=allow");
-  std::vector<std::string> jvmOptions = ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", workDir);
+  std::vector<std::string> jvmOptions = ZelkProcessLauncher::loadZelkConfig("zelk-jvm-opts", run.workDir);
   command.insert(command.end(), jvmOptions.begin(), jvmOptions.end());
   command.push_back("-cp");
   std::string joined;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -13,6 +12,7 @@
 #include "base/toolbox/OsNames.hpp"
 #include "platform/DynamicLibrary.hpp"
 #include "platform/FileMove.hpp"
+#include "platform/System.hpp"
 #include "platform/SystemProperties.hpp"
 #include "zelk/client/Versions.hpp"
 
@@ -101,11 +101,8 @@ void install(const fs::path& temporary, const fs::path& libraryFile) {
 
 JLineNativeLoader::JLineNativeLoader(const std::string& version)
     : JLineNativeLoader(version, SystemProperties::get("os.name", ""), SystemProperties::get("os.arch", ""),
-                        SystemProperties::get("user.home", ""), [](const std::string& name) -> std::optional<std::string> {
-                          const char* value = std::getenv(name.c_str());
-                          if (!value) return std::nullopt;
-                          return std::string(value);
-                        }) {}
+                        SystemProperties::get("user.home", ""),
+                        [](const std::string& name) { return platform::environmentVariable(name.c_str()); }) {}
 
 JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::string& osName,
                                      const std::string& osArch, const std::string& userHome, const Getenv& getenv)

@@ -10,7 +10,6 @@
 namespace zelk::launcher {
 
 namespace fs = std::filesystem;
-using Env = ZelkProcessLauncher::Env;
 
 namespace {
 
@@ -38,14 +37,13 @@ std::optional<int32_t> jvmMajorOf(const std::string& id) {
 
 std::optional<int32_t> resolvedJvmMajor(const fs::path& workspace) { return jvmMajorOf(jvmId(workspace)); }
 
-std::optional<fs::path> configuredJavaHome(const Env& env, const fs::path& workspace,
-                                           const std::vector<std::string>& repositories) {
-  if (ZelkProcessLauncher::loadZelkConfig("zelk-jvm-version", workspace).empty()) return std::nullopt;
-  return ZelkProcessLauncher::javaHome(env, workspace, repositories);
+std::optional<fs::path> configuredJavaHome(const RunContext& run, const std::vector<std::string>& repositories) {
+  if (ZelkProcessLauncher::loadZelkConfig("zelk-jvm-version", run.workDir).empty()) return std::nullopt;
+  return ZelkProcessLauncher::javaHome(run, repositories);
 }
 
-std::string javaExe(const Env& env, const fs::path& workspace, const std::vector<std::string>& repositories) {
-  std::optional<fs::path> home = ZelkProcessLauncher::javaHome(env, workspace, repositories);
+std::string javaExe(const RunContext& run, const std::vector<std::string>& repositories) {
+  std::optional<fs::path> home = ZelkProcessLauncher::javaHome(run, repositories);
   if (!home) return "java";
   return resolver::jvm::javaBinary(*home, isWin()).string();
 }

@@ -21,11 +21,9 @@ std::optional<int32_t> jvmMajorOf(const std::string& id);
 std::optional<int32_t> resolvedJvmMajor(const std::filesystem::path& workspace);
 // javaHome when zelk-jvm-version has a value, else none: a JVM chosen only
 // by default is not announced to children as JAVA_HOME.
-std::optional<std::filesystem::path> configuredJavaHome(const ZelkProcessLauncher::Env& env,
-                                                        const std::filesystem::path& workspace,
+std::optional<std::filesystem::path> configuredJavaHome(const RunContext& run,
                                                         const std::vector<std::string>& repositories);
 // The java executable of javaHome, or "java" (found on the search path) for none.
-std::string javaExe(const ZelkProcessLauncher::Env& env, const std::filesystem::path& workspace,
-                    const std::vector<std::string>& repositories);
+std::string javaExe(const RunContext& run, const std::vector<std::string>& repositories);
 
 }  // namespace zelk::launcher

@@ -8,7 +8,6 @@
 #include "platform/System.hpp"
 #include "resolver/ProxySetup.hpp"
 #include "zelk/api/PathRef.hpp"
-#include "zelk/api/Paths.hpp"
 #include "zelk/api/daemon/ZelkException.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/constants/BuildInfo.hpp"
@@ -17,6 +16,7 @@
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/FailureReport.hpp"
 #include "zelk/launcher/LauncherLog.hpp"
+#include "zelk/launcher/RunContext.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 #include "zelk/launcher/ZelkServerLauncher.hpp"
 
@@ -79,11 +79,11 @@ void logBspInfoMessage(const std::string& outDir, const std::string& regularOutD
   std::cerr << ZelkLauncherMain::bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
 }
 
-int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const std::string& outDir,
-                 const std::vector<Path>& daemonClassPath, bool useFileLocks, const Path& workDir, Env childEnv,
+int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const RunContext& run,
+                 const std::vector<Path>& daemonClassPath, bool useFileLocks, Env childEnv,
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
-  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(workDir, childEnv);
-  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(childEnv, workDir, repositories);
+  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(run.workDir, childEnv);
+  std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(run, repositories);
   ZelkServerLauncher launcher{
       .env = std::move(childEnv),
       .args = engineArgs,
@@ -98,9 +98,9 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
   // arguments and to the launcher's own environment.
   launcher.launchCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   workDir, launcher.env, repositories));
+                                                                   run, launcher.env, repositories));
   };
-  Path daemonDir = api::Paths::resolve(workDir, outDir) / "zelk-daemon";
+  Path daemonDir = run.outDir / "zelk-daemon";
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
 
   int code = launcher.run(daemonDir, javaHome, logCallback);
@@ -115,7 +115,9 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
   return code;
 }
 
-int launcherFlow(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
+int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<const Env>& processEnv,
+                 const Path& workDir) {
+  const Env& env = *processEnv;
   std::optional<internal::ZelkCliConfig> cli = parseCli(args);
   bool bsp = cli && cli->bsp;
   bool bspMode = bsp || (cli && cli->bspInstall);
@@ -126,7 +128,8 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
   bool separateBsp = bspMode && internal::OutputDirectoryLayout::bspOutOverride(workDir, env).has_value();
   bool noDaemonMode = (cli && cli->noDaemonEnabled() >= 1) || separateBsp;
 
-  LauncherLog log(api::Paths::resolve(workDir, resolved.outDir) / "zelk-launcher" / "log");
+  RunContext run = RunContext::of(processEnv, workDir, resolved);
+  LauncherLog log(run.outDir / "zelk-launcher" / "log");
   if (bsp) logBspInfoMessage(resolved.outDir, resolved.regularOutDir);
 
   resolver::setupProxy(env);
@@ -137,7 +140,7 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
 
   try {
     std::vector<std::string> repositories = ZelkProcessLauncher::loadZelkConfig("zelk-repositories", workDir);
-    std::vector<Path> daemonClassPath = CoursierClient::resolveZelkDaemon(resolved.regularOutDir, repositories);
+    std::vector<Path> daemonClassPath = CoursierClient::resolveZelkDaemon(run, repositories);
     std::vector<std::string> remoteCache = remoteCacheArgs(workDir);
     std::vector<std::string> zelkOpts = ZelkProcessLauncher::loadZelkConfig("zelk-opts", workDir);
     std::vector<std::string> engineArgs = joined({&zelkOpts, &remoteCache, &args});
@@ -145,11 +148,11 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
     if (noDaemonMode) {
       std::string mainClass = separateBsp ? "zelk.daemon.ZelkBspMain" : "zelk.daemon.ZelkNoDaemonMain";
       return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks,
-                                                     workDir, childEnv, repositories);
+                                                     run, childEnv, repositories);
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
-    return runViaDaemon(engineArgs, outMode, resolved.outDir, daemonClassPath, useFileLocks, workDir,
-                        std::move(childEnv), repositories, std::cerr, logCallback);
+    return runViaDaemon(engineArgs, outMode, run, daemonClassPath, useFileLocks, std::move(childEnv), repositories,
+                        std::cerr, logCallback);
   } catch (const api::daemon::ZelkException& e) {
     std::cerr << e.message().value_or("") << "\n" << std::flush;
     return 1;
@@ -164,8 +167,8 @@ int launcherFlow(const std::vector<std::string>& args, const Env& env, const Pat
   }
 }
 
-int main0(const std::vector<std::string>& args, const Env& env, const Path& workDir) {
-  if (env.contains("ZELK_TEST_EXIT_AFTER_BSP_CHECK")) return 0;
+int main0(const std::vector<std::string>& args, const std::shared_ptr<const Env>& env, const Path& workDir) {
+  if (env->contains("ZELK_TEST_EXIT_AFTER_BSP_CHECK")) return 0;
   return api::internal::PathAliasing::withRawPathSerializer([&] { return launcherFlow(args, env, workDir); });
 }
 
@@ -180,7 +183,7 @@ int ZelkLauncherMain::main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Path workDir = api::PathRef::toAbsNioPath(platform::currentDirectory());
     std::shared_ptr<const Env> env = platform::environmentSnapshot();
-    return main0(args, *env, workDir);
+    return main0(args, env, workDir);
   } catch (...) {
     try {
       reportUnhandled(lang::Thrown::current());

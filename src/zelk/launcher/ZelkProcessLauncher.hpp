@@ -8,6 +8,7 @@
 
 #include "platform/Process.hpp"
 #include "zelk/constants/OutFolderMode.hpp"
+#include "zelk/launcher/RunContext.hpp"
 #include "zelk/launcher/TerminalDims.hpp"
 
 namespace zelk::launcher {
@@ -27,12 +28,11 @@ struct ZelkProcessLauncher {
   // wins, even when it yields no value; none gives no values.
   static std::vector<std::string> loadZelkConfig(const std::string& key, const Path& workDir);
 
-  // The home of the configured JVM, provisioned (with zelk-jvm-index-version
-  // and the repositories) into the caches of the regular output directory of
-  // `env`; none for "system". The id is the first value of zelk-jvm-version,
-  // else the default of the build information.
-  static std::optional<Path> javaHome(const Env& env, const Path& workspace,
-                                      const std::vector<std::string>& repositories);
+  // The home of the configured JVM of the run's workspace, provisioned (with
+  // zelk-jvm-index-version and the repositories) into the caches of the run's
+  // regular output directory; none for "system". The id is the first value of
+  // zelk-jvm-version, else the default of the build information.
+  static std::optional<Path> javaHome(const RunContext& run, const std::vector<std::string>& repositories);
   // The values of zelk-jvm-opts, then JAVA_OPTS and JDK_JAVA_OPTIONS of `env`
   // split as a shell splits them.
   static std::vector<std::string> computeJvmOpts(const Path& workspace, const Env& env);
@@ -46,12 +46,13 @@ struct ZelkProcessLauncher {
   // `daemonDir`/stdout and stderr; does not wait.
   static platform::Process launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
                                             const std::vector<Path>& classPath, bool useFileLocks,
-                                            const Path& workDir, const Env& env,
+                                            const RunContext& run, const Env& env,
                                             const std::vector<std::string>& repositories);
-  // Runs the engine once in the launcher's streams and returns its exit code.
+  // Runs the engine once in the launcher's streams, in a run folder of the
+  // run's active output directory, and returns its exit code.
   static int launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,
                                 const std::vector<Path>& classPath, const std::string& mainClass, bool useFileLocks,
-                                const Path& workDir, const Env& env, const std::vector<std::string>& repositories);
+                                const RunContext& run, const Env& env, const std::vector<std::string>& repositories);
   // Creates `runFolder`/sandbox with every missing parent.
   static void prepareZelkRunFolder(const Path& runFolder);
 };

@@ -1,5 +1,4 @@
 #include "zelk/api/internal/ParseArgs.hpp"
-#include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/launcher/CoursierClient.hpp"
 #include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
@@ -18,15 +17,14 @@ std::vector<std::string> shellArgsOf(const ZelkProcessLauncher::Env& env, const 
 
 }  // namespace
 
-std::optional<fs::path> ZelkProcessLauncher::javaHome(const Env& env, const fs::path& workspace,
+std::optional<fs::path> ZelkProcessLauncher::javaHome(const RunContext& run,
                                                       const std::vector<std::string>& repositories) {
-  std::string id = jvmId(workspace);
-  std::vector<std::string> indexVersions = loadZelkConfig("zelk-jvm-index-version", workspace);
+  std::string id = jvmId(run.workDir);
+  std::vector<std::string> indexVersions = loadZelkConfig("zelk-jvm-index-version", run.workDir);
   std::optional<std::string> indexVersion;
   if (!indexVersions.empty()) indexVersion = indexVersions.front();
   if (id == "system") return std::nullopt;
-  return CoursierClient::resolveJavaHome(id, indexVersion, internal::OutputDirectoryLayout::regularOutDir(env),
-                                         repositories);
+  return CoursierClient::resolveJavaHome(id, indexVersion, run, repositories);
 }
 
 std::vector<std::string> ZelkProcessLauncher::computeJvmOpts(const fs::path& workspace, const Env& env) {

@@ -9,10 +9,8 @@
 #include "platform/Files.hpp"
 #include "platform/ForegroundChildSignals.hpp"
 #include "zelk/api/PathRef.hpp"
-#include "zelk/api/Paths.hpp"
 #include "zelk/client/ClientUtil.hpp"
 #include "zelk/client/SecretProperties.hpp"
-#include "zelk/internal/OutputDirectoryLayout.hpp"
 #include "zelk/launcher/EngineCommandLine.hpp"
 #include "zelk/launcher/JvmSelection.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
@@ -98,9 +96,9 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
                                                         const std::vector<Path>& classPath, bool useFileLocks,
-                                                        const Path& workDir, const Env& env,
+                                                        const RunContext& run, const Env& env,
                                                         const std::vector<std::string>& repositories) {
-  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
+  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, run, repositories);
   command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
                                  modeName(outMode), flag(useFileLocks)});
   // The daemon outlives the launcher: keeping the launcher's standard input
@@ -108,25 +106,24 @@ platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, c
   // input through the connection instead.
   return configureRunZelkProcess(command, daemonDir, platform::Redirect::null(),
                                  platform::Redirect::writeTo(daemonDir / "stdout"),
-                                 platform::Redirect::writeTo(daemonDir / "stderr"), workDir, env,
-                                 configuredJavaHome(env, workDir, repositories));
+                                 platform::Redirect::writeTo(daemonDir / "stderr"), run.workDir, env,
+                                 configuredJavaHome(run, repositories));
 }
 
 int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,
                                             const std::vector<Path>& classPath, const std::string& mainClass,
-                                            bool useFileLocks, const Path& workDir, const Env& env,
+                                            bool useFileLocks, const RunContext& run, const Env& env,
                                             const std::vector<std::string>& repositories) {
-  Path outDir = api::Paths::resolve(workDir, internal::OutputDirectoryLayout::outDir(outMode, workDir, env));
-  Path runFolder = outDir / "zelk-no-daemon" / runId();
+  Path runFolder = run.outDir / "zelk-no-daemon" / runId();
   Path secretsFile = runFolder / kSecretPropertiesFile;
   UserPropertyOptions userProperties = UserPropertyOptions::current(secretsFile);
-  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, workDir, repositories);
+  std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, run, repositories);
   command = concat(std::move(command), userProperties.options);
   command.insert(command.end(),
                  {mainClass, api::PathRef::toAbsString(runFolder), modeName(outMode), flag(useFileLocks)});
-  command = concat(std::move(command), loadZelkConfig("zelk-opts", workDir));
+  command = concat(std::move(command), loadZelkConfig("zelk-opts", run.workDir));
   command = concat(std::move(command), args);
-  std::optional<Path> javaHome = configuredJavaHome(env, workDir, repositories);
+  std::optional<Path> javaHome = configuredJavaHome(run, repositories);
 
   // From the run folder's creation to its removal, a signal that ends the
   // engine leaves the launcher in place to remove it (and the secrets in it).
@@ -137,8 +134,8 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
     if (!userProperties.secretArgumentFile.empty())
       platform::writeNewPrivateFile(secretsFile, userProperties.secretArgumentFile);
     child.emplace(configureRunZelkProcess(command, runFolder, platform::Redirect::inherit(),
-                                          platform::Redirect::inherit(), platform::Redirect::inherit(), workDir, env,
-                                          javaHome));
+                                          platform::Redirect::inherit(), platform::Redirect::inherit(), run.workDir,
+                                          env, javaHome));
   } catch (...) {
     // The run folder stays for inspection, but not the secrets in it.
     std::error_code ignored;

@@ -7,6 +7,7 @@
 #include "base/toolbox/Files.hpp"
 #include "support/TestHttpServer.hpp"
 #include "zelk/api/TempFolder.hpp"
+#include "zelk/launcher/TestRun.hpp"
 
 namespace zelk::launcher {
 namespace {
@@ -24,7 +25,6 @@ api::JsonFormat<std::string> textFormat = api::JsonFormat<std::string>::derived(
 
 TEST(CoursierClient, CacheDirIsUnderTheOutputDirectory) {
   EXPECT_EQ(CoursierClient::cacheDir("/w/out"), Path("/w/out/zelk-daemon/cache"));
-  EXPECT_EQ(CoursierClient::cacheDir("out"), std::filesystem::current_path() / "out/zelk-daemon/cache");
 }
 
 TEST(CoursierClient, FromPotentiallyRelativeSerializedPath) {
@@ -86,21 +86,23 @@ class ResolveZelkDaemonTest : public ::testing::Test {
  protected:
   ResolveZelkDaemonTest() {
     server.serveDirectory(ZELK_TEST_REPOSITORY, false);
-    setenv("COURSIER_CACHE", (tmp / "coursier").c_str(), 1);
-    setenv("COURSIER_REPOSITORIES", server.url().c_str(), 1);
-    setenv("COURSIER_PROGRESS", "false", 1);
+    env = {{"COURSIER_CACHE", (tmp / "coursier").string()},
+           {"COURSIER_REPOSITORIES", server.url()},
+           {"COURSIER_PROGRESS", "false"}};
   }
-  ~ResolveZelkDaemonTest() override {
-    for (const char* name : {"COURSIER_CACHE", "COURSIER_REPOSITORIES", "COURSIER_PROGRESS"}) unsetenv(name);
+
+  // The engine's class path of a run in `tmp` (its output folder tmp/out).
+  Paths resolve(const std::vector<std::string>& repositories) {
+    return CoursierClient::resolveZelkDaemon(testing::testRunWith(tmp.root(), env), repositories);
   }
 
   api::testing::TempFolder tmp;
   test::TestHttpServer server;
+  std::map<std::string, std::string> env;
 };
 
 TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
-  std::string out = (tmp / "out").string();
-  Paths classPath = CoursierClient::resolveZelkDaemon(out, {});
+  Paths classPath = resolve({});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/127.0.0.1%3A").string()));
   EXPECT_THAT(classPath[0].string(), HasSubstr("/com/vundrel/zelk-runner-daemon_3/"));
@@ -110,11 +112,11 @@ TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
   EXPECT_EQ(read(cacheFile), "[\"" + version + " " + server.url() + "|\",[\"" + classPath[0].string() + "\"]]");
 
   int hits = server.totalHits();
-  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_EQ(resolve({}), classPath);
   EXPECT_EQ(server.totalHits(), hits);  // no resolution at all
 
   std::filesystem::remove(classPath[0]);
-  EXPECT_EQ(CoursierClient::resolveZelkDaemon(out, {}), classPath);
+  EXPECT_EQ(resolve({}), classPath);
   EXPECT_GT(server.totalHits(), hits);
   EXPECT_TRUE(std::filesystem::exists(classPath[0]));
 }
@@ -122,16 +124,15 @@ TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
 TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
   test::TestHttpServer empty;
   empty.serveDirectory(tmp / "nothing", false);
-  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {empty.url()});
+  Paths classPath = resolve({empty.url()});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
 }
 
 TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
   auto mirrors = tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
-  setenv("COURSIER_MIRRORS", mirrors.c_str(), 1);
-  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"http://127.0.0.1:9/unreachable"});
-  unsetenv("COURSIER_MIRRORS");
+  env["COURSIER_MIRRORS"] = mirrors.string();
+  Paths classPath = resolve({"http://127.0.0.1:9/unreachable"});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(classPath[0]));
 }
@@ -157,10 +158,9 @@ TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirro
   auto config = tmp.file("config.json", R"({"repositories": {
       "credentials": [{"host": "127.0.0.1", "user": "alice", "password": "s3cret", "realm": "Team"}],
       "mirrors": [")" + secure.url() + "/=" + unreachable + R"("]}})");
-  setenv("SCALA_CLI_CONFIG", config.c_str(), 1);
-  setenv("COURSIER_REPOSITORIES", unreachable.c_str(), 1);
-  Paths classPath = CoursierClient::resolveZelkDaemon((tmp / "out").string(), {});
-  unsetenv("SCALA_CLI_CONFIG");
+  env["SCALA_CLI_CONFIG"] = config.string();
+  env["COURSIER_REPOSITORIES"] = unreachable;
+  Paths classPath = resolve({});
   ASSERT_EQ(classPath.size(), 1u);
   // Downloads with credentials are kept apart from anonymous ones.
   EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/alice%40127.0.0.1%3A").string()));
@@ -170,15 +170,15 @@ TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirro
 
 TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
   try {
-    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {"foo"});
+    resolve({"foo"});
     FAIL() << "expected a failure";
   } catch (const lang::RuntimeException& e) {
     EXPECT_EQ(e.toString(), "java.lang.RuntimeException: Invalid repository string:\n"
                             "  Error parsing URL foo (no protocol: foo)\n\n");
   }
-  setenv("COURSIER_REPOSITORIES", (server.url() + "/elsewhere").c_str(), 1);
+  env["COURSIER_REPOSITORIES"] = server.url() + "/elsewhere";
   try {
-    CoursierClient::resolveZelkDaemon((tmp / "out").string(), {});
+    resolve({});
     FAIL() << "expected a failure";
   } catch (const lang::RuntimeException& e) {
     EXPECT_EQ(e.typeName(), "java.lang.RuntimeException");

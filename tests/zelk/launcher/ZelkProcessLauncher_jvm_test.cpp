@@ -5,6 +5,7 @@
 #include "resolver/jvm/JvmFixtures.hpp"
 #include "zelk/client/Versions.hpp"
 #include "zelk/launcher/JvmSelection.hpp"
+#include "zelk/launcher/TestRun.hpp"
 #include "zelk/launcher/ZelkProcessLauncher.hpp"
 
 namespace zelk::launcher {
@@ -16,31 +17,6 @@ using resolver::jvm::testing::readFile;
 using resolver::jvm::testing::run;
 using resolver::jvm::testing::TempDir;
 using resolver::jvm::testing::writeFile;
-
-// Sets process environment variables for one test and restores them after it.
-class ScopedEnv {
- public:
-  void set(const std::string& name, const std::string& value) {
-    remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  void remember(const std::string& name) {
-    if (saved_.count(name)) return;
-    const char* value = std::getenv(name.c_str());
-    saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 std::string defaultIndexVersion() { return *client::Versions::coursierJvmIndexVersion(); }
 
@@ -104,18 +80,23 @@ TEST(JvmOptsTest, KeyValuesThenJavaOptsThenJdkJavaOptions) {
 class JavaHomeSelectionTest : public ::testing::Test {
  protected:
   fs::path cacheFile() const { return ws / "out/zelk-daemon/cache/java-home"; }
-  ZelkProcessLauncher::Env env() const { return {{"ZELK_OUTPUT_DIR", (ws / "out").string()}}; }
+  RunContext inWorkspace() const {
+    RunContext::Env env = vars;
+    env["ZELK_OUTPUT_DIR"] = (ws / "out").string();
+    return testing::testRunWith(ws.path(), env);
+  }
   void remember(const std::string& key, const fs::path& home) {
     writeFile(cacheFile(), "[\"" + key + "\",\"" + home.string() + "\"]");
   }
   TempDir ws;
+  RunContext::Env vars;  // added to the test process's environment
 };
 
 TEST_F(JavaHomeSelectionTest, SystemMeansTheJavaOnTheSearchPath) {
   writeFile(ws / ".zelk-jvm-version", "system\n");
-  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), std::nullopt);
-  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
-  EXPECT_EQ(javaExe(env(), ws.path(), {}), "java");
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(inWorkspace(), {}), std::nullopt);
+  EXPECT_EQ(configuredJavaHome(inWorkspace(), {}), std::nullopt);
+  EXPECT_EQ(javaExe(inWorkspace(), {}), "java");
   EXPECT_FALSE(fs::exists(cacheFile()));
 }
 
@@ -123,15 +104,15 @@ TEST_F(JavaHomeSelectionTest, TheCacheFileAnswersWhileItsKeyHolds) {
   fs::path home = ws / "jdk";
   fs::create_directories(home);
   remember("zulu:25:" + defaultIndexVersion() + ":", home);
-  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {}), home);
-  EXPECT_EQ(javaExe(env(), ws.path(), {}), (home / "bin/java").string());
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(inWorkspace(), {}), home);
+  EXPECT_EQ(javaExe(inWorkspace(), {}), (home / "bin/java").string());
   // chosen by default only: not announced to children
-  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(configuredJavaHome(inWorkspace(), {}), std::nullopt);
 
   writeFile(ws / ".zelk-jvm-version", "temurin:21\nzulu:25\n");
   writeFile(ws / ".zelk-jvm-index-version", "9.9\n");
   remember("temurin:21:9.9:a:b", home);
-  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {"b", "a"}), home);
+  EXPECT_EQ(configuredJavaHome(inWorkspace(), {"b", "a"}), home);
 }
 
 TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
@@ -141,7 +122,7 @@ TEST_F(JavaHomeSelectionTest, TheExecutableOfAWindowsHost) {
   std::string osName = platform::SystemProperties::get("os.name", "");
   for (auto [name, exe] : {std::pair{"Windows 11", "java.exe"}, {"windows 11", "java"}, {"Linux", "java"}}) {
     platform::SystemProperties::set("os.name", name);
-    EXPECT_EQ(javaExe(env(), ws.path(), {}), (home / "bin" / exe).string()) << name;
+    EXPECT_EQ(javaExe(inWorkspace(), {}), (home / "bin" / exe).string()) << name;
   }
   platform::SystemProperties::set("os.name", osName);
 }
@@ -153,13 +134,12 @@ class JvmProvisioningTest : public JavaHomeSelectionTest {
     jvms = std::make_unique<JvmTestRepository>(
         tmp / "www", std::vector<std::string>{JvmTestRepository::kIndexVersion, defaultIndexVersion()});
     repository = jvms->repository();
-    vars.set("COURSIER_CACHE", (tmp / "v1").string());
-    vars.set("COURSIER_ARCHIVE_CACHE", (tmp / "arc").string());
-    vars.set("COURSIER_REPOSITORIES", repository);  // no outside repository
-    vars.set("COURSIER_PROGRESS", "false");
+    vars["COURSIER_CACHE"] = (tmp / "v1").string();
+    vars["COURSIER_ARCHIVE_CACHE"] = (tmp / "arc").string();
+    vars["COURSIER_REPOSITORIES"] = repository;  // no outside repository
+    vars["COURSIER_PROGRESS"] = "false";
   }
   TempDir tmp;
-  ScopedEnv vars;
   std::unique_ptr<JvmTestRepository> jvms;
   std::string repository;
 };
@@ -173,7 +153,7 @@ void expectRunningJava(const std::string& java) {
 TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
   writeFile(ws / ".zelk-jvm-version", "zulu:25\n");
   writeFile(ws / ".zelk-jvm-index-version", JvmTestRepository::kIndexVersion + "\n");
-  std::string java = javaExe(env(), ws.path(), {repository});
+  std::string java = javaExe(inWorkspace(), {repository});
   expectRunningJava(java);
   fs::path home = fs::path(java).parent_path().parent_path();
   EXPECT_TRUE(home.string().starts_with((tmp / "arc/http").string())) << home;
@@ -181,9 +161,9 @@ TEST_F(JvmProvisioningTest, ProvisionsTheConfiguredJvmAndRemembersItsHome) {
             "[\"zulu:25:" + JvmTestRepository::kIndexVersion + ":" + repository + "\",\"" + home.string() + "\"]");
 
   jvms.reset();  // no network from here on: the cache file, then the unpacked JVM
-  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {repository}), home);
+  EXPECT_EQ(configuredJavaHome(inWorkspace(), {repository}), home);
   fs::remove(cacheFile());
-  EXPECT_EQ(ZelkProcessLauncher::javaHome(env(), ws.path(), {repository}), home);
+  EXPECT_EQ(ZelkProcessLauncher::javaHome(inWorkspace(), {repository}), home);
   EXPECT_TRUE(fs::exists(cacheFile()));
 }
 
@@ -199,29 +179,29 @@ bool isUnder(const fs::path& home, const std::string& folder) {
 
 TEST_F(JvmProvisioningTest, RepositoriesKeepTheirOrderForTheLookupButNotForTheKey) {
   JvmTestRepository other(tmp / "www-other", {defaultIndexVersion()});
-  fs::path first = *ZelkProcessLauncher::javaHome(env(), ws.path(), {repository, other.repository()});
+  fs::path first = *ZelkProcessLauncher::javaHome(inWorkspace(), {repository, other.repository()});
   EXPECT_TRUE(isUnder(first, hostFolder(repository))) << first;
   // the same key: the home is remembered
-  EXPECT_EQ(*ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository}), first);
+  EXPECT_EQ(*ZelkProcessLauncher::javaHome(inWorkspace(), {other.repository(), repository}), first);
   // computed again, with the other repository first (and a cold resolver
   // cache: a warm one serves the index module from where it was cached)
   fs::remove(cacheFile());
   fs::remove_all(tmp / "v1");
-  fs::path second = *ZelkProcessLauncher::javaHome(env(), ws.path(), {other.repository(), repository});
+  fs::path second = *ZelkProcessLauncher::javaHome(inWorkspace(), {other.repository(), repository});
   EXPECT_TRUE(isUnder(second, hostFolder(other.repository()))) << second;
   expectRunningJava((second / "bin/java").string());
 }
 
 TEST_F(JvmProvisioningTest, TheDefaultJvmFromTheDefaultIndexVersion) {
-  std::string java = javaExe(env(), ws.path(), {});
+  std::string java = javaExe(inWorkspace(), {});
   expectRunningJava(java);
-  EXPECT_EQ(configuredJavaHome(env(), ws.path(), {}), std::nullopt);
+  EXPECT_EQ(configuredJavaHome(inWorkspace(), {}), std::nullopt);
 }
 
 TEST_F(JvmProvisioningTest, ARecordedHomeThatIsNoFolderIsProvisionedAgain) {
   writeFile(ws / "not-a-folder", "");
   remember("zulu:25:" + defaultIndexVersion() + ":", ws / "not-a-folder");
-  fs::path home = *ZelkProcessLauncher::javaHome(env(), ws.path(), {});
+  fs::path home = *ZelkProcessLauncher::javaHome(inWorkspace(), {});
   EXPECT_TRUE(fs::is_directory(home));
   EXPECT_NE(readFile(cacheFile()).find(home.string()), std::string::npos);
 }
@@ -229,7 +209,7 @@ TEST_F(JvmProvisioningTest, ARecordedHomeThatIsNoFolderIsProvisionedAgain) {
 TEST_F(JvmProvisioningTest, AnIdTheIndexLacksFailsAndRemembersNothing) {
   writeFile(ws / ".zelk-jvm-version", "zulu:17\n");
   try {
-    javaExe(env(), ws.path(), {});
+    javaExe(inWorkspace(), {});
     ADD_FAILURE();
   } catch (const resolver::jvm::JvmNotFoundInIndex& e) {
     EXPECT_EQ(*e.message(), "JVM zulu:17 not found in index: No zulu version matching '17' found");
@@ -239,7 +219,7 @@ TEST_F(JvmProvisioningTest, AnIdTheIndexLacksFailsAndRemembersNothing) {
 
 TEST_F(JvmProvisioningTest, AnInvalidRepositoryTextFails) {
   try {
-    ZelkProcessLauncher::javaHome(env(), ws.path(), {"foo"});
+    ZelkProcessLauncher::javaHome(inWorkspace(), {"foo"});
     ADD_FAILURE();
   } catch (const lang::Throwable& e) {
     EXPECT_TRUE(e.message()->starts_with("Invalid repository string:\n  ")) << e.toString();

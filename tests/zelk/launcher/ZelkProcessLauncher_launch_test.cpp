@@ -16,6 +16,7 @@
 #include "zelk/constants/BuildInfo.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
 #include "zelk/launcher/Redirected.hpp"
+#include "zelk/launcher/TestRun.hpp"
 
 namespace zelk::launcher {
 namespace {
@@ -66,11 +67,11 @@ Env workspaceEnv(const Workspace& ws) { return api::internal::PathAliasing::work
 TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClassPath) {
   Workspace ws;
   ws.file(".zelk-jvm-opts", "-Xss4m\n-Dengine.mode=test\n");
-  ScopedVariable timeout("ZELK_SERVER_TIMEOUT_MILLIS", "");
   ScopedProperty forwarded("ZELK_TEST_FORWARDED", "yes");
   ScopedProperty notForwarded("zelk_test_lower", "no");
   std::vector<fs::path> twoEntries{"/a/one.jar", "/b/two.jar"};
-  EXPECT_THAT(zelkLaunchJvmCommand(twoEntries, workspaceEnv(ws), ws.root(), {}),
+  RunContext run = testing::testRunWith(ws.root(), {{"ZELK_SERVER_TIMEOUT_MILLIS", ""}});
+  EXPECT_THAT(zelkLaunchJvmCommand(twoEntries, workspaceEnv(ws), run, {}),
               ElementsAre("java", "-DZELK_TEST_FORWARDED=yes", "-Dzelk.server_timeout=", "-Dfile.encoding=UTF-8",
                           "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8",
                           "-Dsbt.io.implicit.relative.glob.conversion=allow", "-Xss4m", "-Dengine.mode=test", "-cp",
@@ -79,9 +80,8 @@ TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClass
 
 TEST(ZelkLaunchJvmCommand, LeavesOutTheTimeoutAndTheGlobOptionWithoutTheirVariables) {
   Workspace ws;
-  ScopedVariable timeout("ZELK_SERVER_TIMEOUT_MILLIS", std::nullopt);
-  EXPECT_THAT(zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}},
-                                                        ws.root(), {}),
+  EXPECT_THAT(zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}}, testing::testRun(ws.root(), {}),
+                                   {}),
               ElementsAre("java", "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
                           "-Dsun.stderr.encoding=UTF-8", "-cp", "/a.jar"));
 }
@@ -99,7 +99,8 @@ NoDaemonRun runNoDaemon(const Workspace& ws, std::vector<std::string> steps, Env
   Env childEnv = workspaceEnv(ws);
   for (auto& [k, v] : env) childEnv[k] = v;
   int code = ZelkProcessLauncher::launchZelkNoDaemon(steps, constants::OutFolderMode::REGULAR, classPath(),
-                                                     "zelk.daemon.ZelkNoDaemonMain", false, ws.root(), childEnv, {});
+                                                     "zelk.daemon.ZelkNoDaemonMain", false,
+                                                     testing::testRunWith(ws.root()), childEnv, {});
   return {code, testing::readText(outFile)};
 }
 
@@ -163,8 +164,8 @@ TEST(LaunchZelkNoDaemon, AChildThatCannotStartLeavesItsRunFolderButNotTheSecrets
   {
     ScopedVariable noPath("PATH", ws.home().string());  // no java to be found
     EXPECT_THROW(ZelkProcessLauncher::launchZelkNoDaemon({}, constants::OutFolderMode::REGULAR, classPath(),
-                                                         "zelk.daemon.ZelkNoDaemonMain", false, ws.root(),
-                                                         workspaceEnv(ws), {}),
+                                                         "zelk.daemon.ZelkNoDaemonMain", false,
+                                                         testing::testRunWith(ws.root()), workspaceEnv(ws), {}),
                  lang::IOException);
   }
   std::vector<fs::path> runFolders;
@@ -196,7 +197,7 @@ TEST(ConfigureRunZelkProcess, AnnouncesAGivenJvmHomeAsJavaHome) {
   Workspace ws;
   fs::path outFile = ws.home() / "out.txt";
   std::vector<std::string> command =
-      zelkLaunchJvmCommand(classPath(), workspaceEnv(ws), ws.root(), {});
+      zelkLaunchJvmCommand(classPath(), workspaceEnv(ws), testing::testRunWith(ws.root()), {});
   command.insert(command.end(), {"zelk.daemon.ZelkNoDaemonMain", "/run", "regular", "false",
                                  "outfile:" + outFile.string(), "env:JAVA_HOME", "cwd"});
   fs::path runFolder = ws / "out/zelk-no-daemon/0000abcd";
@@ -237,7 +238,7 @@ TEST(LaunchZelkDaemon, StartsTheDaemonDetachedWithItsOutputInItsFilesAndNoDescri
   {
     testing::StdinFrom fed(input.read.get());
     started.emplace(ZelkProcessLauncher::launchZelkDaemon(daemonDir, constants::OutFolderMode::BSP, classPath(), true,
-                                                          ws.root(), workspaceEnv(ws), {}));
+                                                          testing::testRunWith(ws.root()), workspaceEnv(ws), {}));
   }
   platform::Process& daemon = *started;
   ASSERT_TRUE(waitUntil([&] { return fs::exists(daemonDir / "socketPort"); }))

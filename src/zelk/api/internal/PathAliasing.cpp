@@ -1,10 +1,10 @@
 #include "zelk/api/internal/PathAliasing.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 
 #include "base/lang/FileErrors.hpp"
+#include "platform/System.hpp"
 #include "platform/SystemProperties.hpp"
 #include "zelk/api/BuildCtx.hpp"
 #include "zelk/api/PathRef.hpp"
@@ -18,9 +18,9 @@ using Path = PathAliasing::Path;
 namespace {
 
 std::optional<std::string> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
+  std::optional<std::string> value = platform::environmentVariable(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
 }
 
 template <class T>
