@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,7 @@
 #include <thread>
 
 #include "base/lang/Throwable.hpp"
-
-extern char** environ;
+#include "platform/ChildStart.hpp"
 
 namespace platform {
 
@@ -48,44 +46,6 @@ Descriptor openForChild(const std::filesystem::path& file, int flags) {
   return fd;
 }
 
-class FileActions {
- public:
-  FileActions() { posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-  void dup2(int from, int to) { check(posix_spawn_file_actions_adddup2(&actions_, from, to)); }
-  void chdir(const std::filesystem::path& dir) { check(posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str())); }
-  void closeFrom(int fd) { check(posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
-
- private:
-  static void check(int rc) {
-    if (rc != 0) throw IOException("Cannot prepare a child process: " + errnoText(rc));
-  }
-  posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
- public:
-  explicit SpawnAttributes(bool detached) {
-    posix_spawnattr_init(&attr_);
-    // The child starts with default signal handling and nothing blocked,
-    // whatever the launcher has set up for itself.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (detached) flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr_, flags);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-  posix_spawnattr_t* get() { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
 std::vector<std::string> environmentEntries(const ProcessSetup& processSetup) {
   Environment env = processSetup.inheritEnvironment ? environment() : Environment{};
   for (const auto& [name, value] : processSetup.environment) env[name] = value;
@@ -95,20 +55,12 @@ std::vector<std::string> environmentEntries(const ProcessSetup& processSetup) {
   return entries;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> ptrs;
-  ptrs.reserve(texts.size() + 1);
-  for (auto& t : texts) ptrs.push_back(t.data());
-  ptrs.push_back(nullptr);
-  return ptrs;
-}
-
 // Sets up one standard stream of the child. Descriptors opened here stay
 // alive in `held` until the child has started; a pipe's other end goes to `pipeEnd`.
-void redirect(const Redirect& r, int target, FileActions& actions, std::vector<Descriptor>& held,
+void redirect(const Redirect& r, int target, ChildStart& childStart, std::vector<Descriptor>& held,
               Descriptor& pipeEnd) {
   auto hand = [&](Descriptor fd) {
-    actions.dup2(fd.get(), target);
+    childStart.moves.emplace_back(fd.get(), target);
     held.push_back(std::move(fd));
   };
   switch (r.kind()) {
@@ -148,26 +100,22 @@ std::string startFailure(const ProcessSetup& processSetup, int error) {
 Process Process::start(const ProcessSetup& processSetup) {
   if (processSetup.command.empty()) throw IOException("Cannot run an empty command");
   Process child;
-  FileActions actions;
+  ChildStart childStart;
   std::vector<Descriptor> held;
-  redirect(processSetup.input, 0, actions, held, child.inputPipe_);
-  redirect(processSetup.output, 1, actions, held, child.outputPipe_);
+  redirect(processSetup.input, 0, childStart, held, child.inputPipe_);
+  redirect(processSetup.output, 1, childStart, held, child.outputPipe_);
   if (processSetup.mergeErrorIntoOutput)
-    actions.dup2(1, 2);
+    childStart.moves.emplace_back(1, 2);
   else
-    redirect(processSetup.error, 2, actions, held, child.errorPipe_);
-  actions.closeFrom(3);
-  if (processSetup.directory) actions.chdir(*processSetup.directory);
-
-  SpawnAttributes attributes(processSetup.detached);
-  std::vector<std::string> args = processSetup.command;
-  std::vector<std::string> env = environmentEntries(processSetup);
-  auto argv = pointersTo(args);
-  auto envp = pointersTo(env);
-  pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), envp.data());
-  if (rc != 0) throw IOException(startFailure(processSetup, rc));
-  child.pid_ = pid;
+    redirect(processSetup.error, 2, childStart, held, child.errorPipe_);
+  if (processSetup.directory) childStart.directory = processSetup.directory->string();
+  childStart.newSession = processSetup.detached;
+  childStart.program = processSetup.command[0];
+  childStart.arguments = processSetup.command;
+  childStart.environment = environmentEntries(processSetup);
+  Started started = startChild(childStart);
+  if (started.pid < 0) throw IOException(startFailure(processSetup, started.error));
+  child.pid_ = started.pid;
   return child;
 }
 

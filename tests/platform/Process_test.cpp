@@ -1,6 +1,7 @@
 #include "platform/Process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "zelk/api/TempFolder.hpp"
 
 #include "base/lang/Throwable.hpp"
+#include "platform/StartSignals.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -99,6 +101,68 @@ TEST(Process, StartFailuresThrowWithTheProgramAndTheReason) {
   noDir.directory = "/nonexistent/zelk";
   EXPECT_THROW(Process::start(noDir), zelk::lang::IOException);
   EXPECT_THROW(Process::start(ProcessSetup{}), zelk::lang::IOException);
+}
+
+// The program is looked up on the launcher's PATH as a shell looks up a
+// command: a directory that lacks it or holds it unrunnable passes the search on.
+TEST(Process, ProgramsAreLookedUpOnThePathInOrder) {
+  zelk::api::testing::TempFolder tmp;
+  fs::path locked = tmp.mkdirs("locked"), runnable = tmp.mkdirs("runnable");
+  std::ofstream(locked / "zelk-path-probe") << "#!/bin/sh\necho locked\n";
+  std::ofstream(runnable / "zelk-path-probe") << "#!/bin/sh\necho runnable\n";
+  fs::permissions(runnable / "zelk-path-probe", fs::perms::owner_all);
+  std::string before = std::getenv("PATH");
+  ProcessSetup processSetup;
+  processSetup.command = {"zelk-path-probe"};
+  ::setenv("PATH", ("/nonexistent/zelk:" + locked.string() + ":" + runnable.string()).c_str(), 1);
+  EXPECT_EQ(run(processSetup).out, "runnable\n");
+  ::setenv("PATH", ("/nonexistent/zelk:" + locked.string()).c_str(), 1);
+  try {
+    Process::start(processSetup);
+    ADD_FAILURE() << "started a program that cannot be run";
+  } catch (const zelk::lang::IOException& e) {
+    EXPECT_EQ(e.message(), "Cannot run program \"zelk-path-probe\": error=13, Permission denied");
+  }
+  ::setenv("PATH", before.c_str(), 1);
+}
+
+// The ignored and blocked sets of a child, as the system shows them.
+struct SignalSets {
+  unsigned long long ignored = 0, blocked = 0;
+};
+SignalSets signalSetsOfAChild() {
+  ProcessSetup processSetup;
+  processSetup.command = {"grep", "-E", "^Sig(Ign|Blk)", "/proc/self/status"};
+  std::istringstream lines(run(processSetup).out);
+  SignalSets sets;
+  for (std::string key, hex; lines >> key >> hex;)
+    (key == "SigIgn:" ? sets.ignored : sets.blocked) = std::stoull(hex, nullptr, 16);
+  return sets;
+}
+
+// Whatever this process ignores, catches or blocks by now, a child starts
+// with the dispositions the process was started with and nothing blocked.
+TEST(Process, ChildrenStartWithTheSignalDispositionsOfTheStart) {
+  unsigned long long atStart = 0;
+  for (int signal = 1; signal <= 64; ++signal)
+    if (ignoredAtStart(signal)) atStart |= 1ULL << (signal - 1);
+  struct sigaction ignore {}, handle{}, savedPipe{}, savedTerm{}, savedUsr1{};
+  ignore.sa_handler = SIG_IGN;
+  handle.sa_handler = [](int) {};
+  ::sigaction(SIGPIPE, &ignore, &savedPipe);
+  ::sigaction(SIGTERM, &ignore, &savedTerm);
+  ::sigaction(SIGUSR1, &handle, &savedUsr1);
+  sigset_t blocked, savedMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &savedMask);
+  SignalSets sets = signalSetsOfAChild();
+  ::pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+  ::sigaction(SIGPIPE, &savedPipe, nullptr);
+  ::sigaction(SIGTERM, &savedTerm, nullptr);
+  ::sigaction(SIGUSR1, &savedUsr1, nullptr);
+  EXPECT_EQ(sets.ignored, atStart);
+  EXPECT_EQ(sets.blocked, 0u);
 }
 
 TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {

@@ -90,6 +90,7 @@ abstract class Engine {
       case "cmdline": for (String a : cmdline()) line("cmdline: " + a); break;
       case "stdin": line("stdin: " + new String(readAllStdin(), StandardCharsets.UTF_8)); break;
       case "pid": line("pid: " + ProcessHandle.current().pid()); break;
+      case "sigign": line("sigign: " + ignoredSignals()); break;
       case "sleep": Thread.sleep(Long.parseLong(value)); break;
       case "exit": throw new Exit(Integer.parseInt(value));
       default:
@@ -124,6 +125,13 @@ abstract class Engine {
       }
     }
     return parts;
+  }
+
+  /** The SigIgn mask of /proc/self/status, as it stands there. */
+  private static String ignoredSignals() throws IOException {
+    for (String l : Files.readAllLines(Path.of("/proc/self/status")))
+      if (l.startsWith("SigIgn:")) return l.substring("SigIgn:".length()).trim();
+    return "(none)";
   }
 
   static Map<String, String> sorted(Map<String, String> m) { return new TreeMap<>(m); }
