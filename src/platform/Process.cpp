@@ -271,20 +271,6 @@ bool sendSignal(int pid, Signal signal) {
   return ::kill(pid, signal == Signal::Kill ? SIGKILL : SIGTERM) == 0;
 }
 
-std::vector<int> childProcesses(int pid) {
-  std::vector<int> children;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    int candidate = std::stoi(name);
-    auto fields = statFields(candidate);
-    // state, ppid, ...
-    if (fields && fields->size() > 1 && (*fields)[1] == std::to_string(pid)) children.push_back(candidate);
-  }
-  return children;
-}
-
 std::optional<std::int64_t> processStartMillis(int pid) {
   auto fields = statFields(pid);
   return fields ? startMillisOf(*fields) : std::nullopt;

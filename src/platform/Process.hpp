@@ -99,6 +99,12 @@ int currentPid();
 bool isProcessAlive(int pid);               // exists and is not a zombie
 bool sendSignal(int pid, Signal signal);    // false when there is no such process
 std::vector<int> childProcesses(int pid);   // the direct children, as /proc shows them now
+// Stops a process, then each child it had, recursively: SIGTERM, up to
+// 100 ms to end (checked every millisecond), then SIGKILL. A process's
+// children are listed before it is signalled, since they are no longer its
+// children once it has gone. Async-signal-safe; at most 1024 processes wait
+// their turn at a time, and children beyond that are not reached.
+void stopProcessTree(int pid);
 // The start time in epoch milliseconds (boot time plus the start tick),
 // none when the system does not report it.
 std::optional<std::int64_t> processStartMillis(int pid);
@@ -110,9 +116,9 @@ struct ProcessStatus {
 };
 ProcessStatus processStatus(int pid);
 
-// While alive, keeps a child registered to be stopped (SIGTERM, then SIGKILL
-// after 100 ms) should the launcher exit or be ended by SIGINT, SIGTERM or
-// SIGHUP first.
+// While alive, keeps a child registered to be stopped with its descendants
+// (stopProcessTree) should the launcher exit or be ended by SIGINT, SIGTERM
+// or SIGHUP first.
 class StopOnExit {
  public:
   explicit StopOnExit(int pid);

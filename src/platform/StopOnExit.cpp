@@ -1,9 +1,6 @@
 // The registry behind StopOnExit. The stop runs from an exit handler and from
 // signal handlers, so it uses only async-signal-safe calls and a fixed table.
 #include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -27,26 +24,10 @@ std::array<struct sigaction, kStopSignals.size()> previousActions{};
 std::array<bool, kStopSignals.size()> handlerInstalled{};
 std::mutex installing;
 
-bool childEnded(int pid) {
-  int status;
-  pid_t r = ::waitpid(pid, &status, WNOHANG);
-  return r == pid || (r < 0 && errno == ECHILD);
-}
-
-void stopOne(int pid) {
-  ::kill(pid, SIGTERM);
-  timespec ms{0, 1000000};
-  for (int i = 0; i < 100; ++i) {
-    if (childEnded(pid)) return;
-    ::nanosleep(&ms, nullptr);
-  }
-  ::kill(pid, SIGKILL);
-}
-
 void stopAll() {
   for (auto& slot : registered) {
     int pid = slot.exchange(0);
-    if (pid > 0) stopOne(pid);
+    if (pid > 0) stopProcessTree(pid);
   }
 }
 

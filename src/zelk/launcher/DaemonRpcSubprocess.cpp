@@ -3,8 +3,6 @@
 // code. Every ordinary failure answers 1.
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "platform/Process.hpp"
 #include "zelk/api/NonFatal.hpp"
@@ -26,25 +24,6 @@ fs::path workingDirectory(const std::string& cwd) {
   return dir.lexically_normal();
 }
 
-// Stops a process politely, then by force after the grace time, then its
-// children the same way. The children are listed first: once their parent
-// has gone they are no longer its children.
-void stopTree(int pid, const std::function<bool(std::chrono::milliseconds)>& endsWithin) {
-  std::vector<int> children = platform::childProcesses(pid);
-  platform::sendSignal(pid, platform::Signal::Terminate);
-  if (!endsWithin(kStopGrace)) platform::sendSignal(pid, platform::Signal::Kill);
-  for (int child : children) {
-    stopTree(child, [child](std::chrono::milliseconds grace) {
-      auto deadline = std::chrono::steady_clock::now() + grace;
-      while (platform::isProcessAlive(child)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-      }
-      return true;
-    });
-  }
-}
-
 void killTreeNow(int pid) {
   std::vector<int> children = platform::childProcesses(pid);
   platform::sendSignal(pid, platform::Signal::Terminate);
@@ -56,7 +35,7 @@ int waitWithin(platform::Process& child, int64_t timeoutMillis) {
   if (timeoutMillis == -1) return child.waitFor();
   auto limit = std::chrono::milliseconds(std::max<int64_t>(timeoutMillis, 0));
   if (auto code = child.waitFor(limit)) return *code;
-  stopTree(child.pid(), [&](std::chrono::milliseconds grace) { return child.waitFor(grace).has_value(); });
+  platform::stopProcessTree(child.pid());
   if (!child.waitFor(kStopGrace)) killTreeNow(child.pid());
   return child.waitFor();
 }

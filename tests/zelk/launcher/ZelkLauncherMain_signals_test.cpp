@@ -1,6 +1,7 @@
-// End-to-end runs of the zelk executable without a daemon that are stopped
-// by a signal while the engine runs: the launcher outlives the signal, the
-// engine gets it, and the run folder with the secret properties goes.
+// End-to-end runs of the zelk executable that are stopped by a signal. Without
+// a daemon, the launcher outlives the signal, the engine gets it, and the run
+// folder with the secret properties goes; through the daemon, the launcher
+// ends and so does the subprocess it runs, with all of its descendants.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,47 @@ TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeav
     }
     EXPECT_TRUE(secretFiles(ws).empty()) << c.what;
     EXPECT_TRUE(fs::is_empty(ws / "out/zelk-no-daemon")) << c.what;
+  }
+}
+
+// A process and all of its descendants, as /proc shows them now.
+std::vector<int> treeOf(int pid) {
+  std::vector<int> tree = {pid};
+  for (size_t at = 0; at < tree.size(); ++at)
+    for (int child : platform::childProcesses(tree[at])) tree.push_back(child);
+  return tree;
+}
+
+TEST(ZelkLauncherMainSignals, ASignalToTheLauncherStopsTheDaemonsSubprocessWithItsDescendants) {
+  Workspace ws;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    fs::path io = ws.home() / ("io-" + std::to_string(signal));
+    fs::create_directories(io);
+    // The shell, a shell it waits for, and the sleep that one waits for.
+    std::string script = "echo $$ > " + (io / "shell").string() + "; /bin/sh -c 'sleep 43; :'; :";
+    platform::ProcessSetup processSetup = ws.launcherSetup({"subprocess:/bin/sh,-c," + script, "print:after"});
+    processSetup.detached = true;
+    processSetup.output = platform::Redirect::writeTo(io / "stdout");
+    processSetup.error = platform::Redirect::writeTo(io / "stderr");
+    platform::Process launcher = platform::Process::start(processSetup);
+    std::vector<int> tree;
+    bool started = within(60s, [&] {
+      int shell = std::atoi(testing::readText(io / "shell").c_str());
+      if (shell > 0) tree = treeOf(shell);
+      return tree.size() == 3;
+    });
+    if (!started) ::kill(launcher.pid(), SIGKILL);
+    ASSERT_TRUE(started) << signal << ": " << testing::readText(io / "stderr");
+
+    ::kill(launcher.pid(), signal);
+    std::optional<int> code = launcher.waitFor(30s);
+    if (!code) launcher.kill();
+    EXPECT_EQ(code, 128 + signal);
+    for (int pid : tree)
+      if (!within(5s, [&] { return !platform::isProcessAlive(pid); })) {
+        ::kill(pid, SIGKILL);
+        ADD_FAILURE() << signal << ": process " << pid << " of the subprocess outlived the launcher";
+      }
   }
 }
 
