@@ -27,14 +27,19 @@ size_t slotOf(int signal) {
   return i;
 }
 
-// The terminal's own signals reach the child by themselves.
-bool passedOn(int signal) { return signal == SIGTERM || signal == SIGHUP; }
+// SIGINT and SIGQUIT typed at the terminal reach the whole process group,
+// the child included, by themselves; sent by a process (kill, an IDE's stop
+// button) they reach the launcher alone.
+bool passedOn(int signal, const siginfo_t& info) {
+  if (signal == SIGTERM || signal == SIGHUP) return true;
+  return info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
+}
 
-void onSignal(int signal) {
+void onSignal(int signal, siginfo_t* info, void*) {
   int savedErrno = errno;
   int pid = target.load();
   if (pid > 0) {
-    if (passedOn(signal)) ::kill(pid, signal);
+    if (passedOn(signal, *info)) ::kill(pid, signal);
   } else if (!ended.load()) {
     early[slotOf(signal)] = true;
   }
@@ -57,8 +62,8 @@ ForegroundChildSignals::ForegroundChildSignals() {
     ::sigaction(kSignals[i], nullptr, &now);
     if (now.sa_handler == SIG_IGN) continue;
     struct sigaction ours {};
-    ours.sa_handler = onSignal;
-    ours.sa_flags = SA_RESTART;
+    ours.sa_sigaction = onSignal;
+    ours.sa_flags = SA_RESTART | SA_SIGINFO;
     sigemptyset(&ours.sa_mask);
     installed[i] = ::sigaction(kSignals[i], &ours, &previous[i]) == 0;
   }

@@ -6,12 +6,12 @@ namespace platform {
 
 // For its lifetime, the signals that ask a foreground job to end are for the
 // child that runs in the launcher's place, and the launcher outlives them to
-// clean up after it: SIGINT and SIGQUIT, which the terminal sends to the
-// whole process group (the child included), no longer end the launcher;
-// SIGTERM and SIGHUP, sent to the launcher, are passed on to the child. One
-// that arrives before `waitFor` names the child is passed on then; one that
-// arrives after the child has ended is dropped. A signal the launcher was
-// started ignoring stays ignored. One value at a time.
+// clean up after it: SIGINT, SIGQUIT, SIGTERM and SIGHUP no longer end the
+// launcher and are passed on to the child, except SIGINT and SIGQUIT that
+// the terminal sent to the whole process group (the child has them
+// already). One that arrives before `waitFor` names the child is passed on
+// then; one that arrives after the child has ended is dropped. A signal the
+// launcher was started ignoring stays ignored. One value at a time.
 class ForegroundChildSignals {
  public:
   ForegroundChildSignals();

@@ -47,6 +47,7 @@ struct SignalCase {
   std::vector<int> signals;  // sent one after the other
   bool toGroup;              // to the launcher's process group, as the terminal sends them
   int code;
+  std::string printed = {};  // by the engine once it has the signals
 };
 
 TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeavesNoRunFolder) {
@@ -55,6 +56,9 @@ TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeav
            {"SIGQUIT from the terminal, then SIGTERM", {SIGQUIT, SIGTERM}, true, 143},
            {"SIGTERM", {SIGTERM}, false, 143},
            {"SIGHUP", {SIGHUP}, false, 129},
+           {"SIGINT sent to the launcher", {SIGINT}, false, 130},
+           // The JVM answers SIGQUIT with a thread dump and runs on.
+           {"SIGQUIT sent to the launcher, then SIGTERM", {SIGQUIT, SIGTERM}, false, 143, "Full thread dump"},
        }) {
     Workspace ws;
     addProxyPassword(ws);
@@ -83,6 +87,7 @@ TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeav
       FAIL() << c.what << ": zelk did not end";
     }
     EXPECT_EQ(*code, c.code) << c.what << ": " << testing::readText(io / "stderr");
+    EXPECT_NE(testing::readText(io / "stdout").find(c.printed), std::string::npos) << c.what;
     if (!within(5s, [&] { return !platform::isProcessAlive(engine); })) {
       ::kill(engine, SIGKILL);
       ADD_FAILURE() << c.what << ": the engine outlived the launcher";
