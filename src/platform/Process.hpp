@@ -10,7 +10,7 @@
 #include "platform/Descriptor.hpp"
 #include "platform/System.hpp"
 
-// Child processes: start (posix_spawn, no shell), wait, signal, and facts about
+// Child processes: start (fork and exec, no shell), wait, signal, and facts about
 // any process by its id. Failures to start or wait throw zelk::lang::IOException.
 namespace platform {
 
