@@ -1,6 +1,5 @@
 #include "resolver/CachedChecksum.hpp"
 
-#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -32,33 +31,23 @@ struct SideFiles {
   }
 };
 
-struct Record {
-  const std::string* file;
-  platform::ModifiedTime modified;
-};
-
-// The side file that recorded the digest at download time. A download keeps
-// one of the two (the checksum file only when the server sent no header), so
-// the one seen most often is looked for first.
-std::optional<Record> recordOf(const SideFiles& side, bool withChecksumFile) {
-  if (withChecksumFile)
-    if (std::optional<platform::ModifiedTime> modified = platform::regularFileModified(side.checksumFile))
-      return Record{&side.checksumFile, *modified};
-  if (std::optional<platform::ModifiedTime> modified = platform::regularFileModified(side.header))
-    return Record{&side.header, *modified};
-  return std::nullopt;
+// The digest that the side file recorded at download time holds ("(none)"
+// when it names none), or none without such a file. A download keeps one
+// of the two (the checksum file only when the server sent no header), so the
+// one seen most often is looked for first.
+std::optional<std::string> recordOf(const SideFiles& side, bool withChecksumFile) {
+  const std::string* record = nullptr;
+  if (withChecksumFile && platform::regularFileModified(side.checksumFile)) record = &side.checksumFile;
+  else if (platform::regularFileModified(side.header)) record = &side.header;
+  if (!record) return std::nullopt;
+  return readChecksumFile(*record).value_or("(none)");
 }
 
-// The file's digest: the memo's while the file has not changed since it was
-// written, else computed afresh; none when the file cannot be read.
-std::optional<std::string> digestOf(const fs::path& file, const SideFiles& side, platform::ModifiedTime modified) {
+// The memo's digest while the file has not changed since it was written.
+std::optional<std::string> memoOf(const SideFiles& side, platform::ModifiedTime modified) {
   std::optional<platform::RegularFile> memo = platform::readRegularFile(side.memo, kSha1Bytes);
-  if (memo && memo->content.size() == kSha1Bytes && memo->modified >= modified) return hexOf(memo->content);
-  try {
-    return Sha1::ofFile(file);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (!memo || memo->content.size() != kSha1Bytes || memo->modified < modified) return std::nullopt;
+  return hexOf(memo->content);
 }
 
 }  // namespace
@@ -67,16 +56,21 @@ fs::path checksumFileOf(const fs::path& file) { return file.native() + ".sha1"; 
 
 bool matchesRecordedSha1(const fs::path& file, platform::ModifiedTime modified, bool withChecksumFile) {
   SideFiles side(file);
-  std::optional<Record> record = recordOf(side, withChecksumFile);
-  if (!record) return true;
-  // A memo is written only when the file matched its record: while it is
-  // newer than both, they still match.
-  std::optional<platform::ModifiedTime> memo = platform::regularFileModified(side.memo);
-  if (memo && *memo >= std::max(modified, record->modified)) return true;
-  std::string expected = readChecksumFile(*record->file).value_or("(none)");
-  std::optional<std::string> actual = digestOf(file, side, modified);
-  if (!actual || !sameDigest(expected, *actual)) return false;
-  memoiseSha1(file, *actual);
+  std::optional<std::string> expected = recordOf(side, withChecksumFile);
+  if (!expected) return true;
+  // The memo stands for the file while the file is older than it; it is
+  // compared with the record each time, so that a record replaced since (at
+  // whatever time) or a wrong memo sends the file to be hashed again.
+  std::optional<std::string> memo = memoOf(side, modified);
+  if (memo && sameDigest(*expected, *memo)) return true;
+  std::string actual;
+  try {
+    actual = Sha1::ofFile(file);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!sameDigest(*expected, actual)) return false;
+  if (actual != memo) memoiseSha1(file, actual);
   return true;
 }
 

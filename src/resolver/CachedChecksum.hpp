@@ -16,9 +16,11 @@ namespace resolver {
 //
 // The file's digest is memoised in ".NAME__sha1.computed" (the raw 20 bytes,
 // the layout other resolvers of this cache read too) once it matched the
-// record. While the memo is newer than the file and the record, the check
-// costs two looks at modification times: a warm run hashes no jar and reads
-// no checksum file. A file or record changed since is compared afresh.
+// record. While the memo is newer than the file, the check reads the record
+// and the memo (two small files) and compares them: a warm run hashes no
+// jar. A file changed since the memo, or a record or memo that no longer
+// agree, has the file hashed afresh. Damage that keeps the file's
+// modification time goes unseen.
 bool matchesRecordedSha1(const std::filesystem::path& file, platform::ModifiedTime modified, bool withChecksumFile);
 
 // Memoises `hex` as the SHA-1 of `file`, which matched its record. A cache

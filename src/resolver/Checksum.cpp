@@ -79,7 +79,9 @@ std::optional<std::string> parseChecksum(const std::string& content) {
       if (isHex(token) && isDigestLength(token.size())) return token;
       if (isHex(token)) joined += token;
     }
-    if (isHex(joined) && isDigestLength(joined.size())) return joined;
+    // Last, the line's hex tokens together: a digest split in groups, or
+    // one written without its leading zeros, which compares as a number.
+    if (isHex(joined)) return joined;
   }
   return std::nullopt;
 }

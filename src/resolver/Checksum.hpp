@@ -29,7 +29,9 @@ class Sha1 {
 
 // The digest a checksum file holds, as lower-case hex: the raw 16 or 20 bytes,
 // or the first hex token of 32, 40, 64 or 128 digits ("<sum>  <file name>"
-// included). None when the text holds no digest.
+// included), else the hex tokens of the first line that has any, joined (a
+// digest in groups, or without its leading zeros: digests compare as
+// numbers). None when the text holds no digest.
 std::optional<std::string> parseChecksum(const std::string& content);
 
 // Lower-case hex of raw bytes, and the raw bytes of a hex text (none when

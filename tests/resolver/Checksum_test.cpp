@@ -23,6 +23,9 @@ TEST(Checksum, ReadsTheFormsChecksumFilesTake) {
       {"SHA1(abc.jar)= " + sum, sum},
       {"a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d", sum},
       {std::string("\xa9\x99\x3e\x36\x47\x06\x81\x6a\xba\x3e\x25\x71\x78\x50\xc2\x6c\x9c\xd0\xd8\x9d", 20), sum},
+      // Written as a number, without its leading zeros: its digits stand.
+      {"f21ff93440ce46ec387b10cbe55a935aa6fb7e\n", "f21ff93440ce46ec387b10cbe55a935aa6fb7e"},
+      {"f21ff93 440ce46ec387b10cbe55a935aa6fb7e", "f21ff93440ce46ec387b10cbe55a935aa6fb7e"},
       {"<html>not found</html>", std::nullopt},
       {"", std::nullopt},
   };
@@ -31,6 +34,8 @@ TEST(Checksum, ReadsTheFormsChecksumFilesTake) {
 
 TEST(Checksum, ComparesDigestsAsNumbers) {
   EXPECT_TRUE(sameDigest("00ab", "AB"));
+  EXPECT_TRUE(sameDigest(*parseChecksum("f21ff93440ce46ec387b10cbe55a935aa6fb7e"),
+                         "00f21ff93440ce46ec387b10cbe55a935aa6fb7e"));
   EXPECT_FALSE(sameDigest("ab", "ac"));
 }
 

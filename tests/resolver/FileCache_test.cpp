@@ -96,6 +96,58 @@ TEST_F(FileCacheTest, ACachedFileDamagedOnDiskIsAMiss) {
   EXPECT_EQ(server.totalHits(), hits);
 }
 
+// The memo is compared with the record on every hit: a record replaced by
+// one with an older time, or a memo that names another digest, has the file
+// hashed again, and a file that does not match is fetched anew.
+TEST_F(FileCacheTest, EveryHitComparesTheMemoWithTheRecord) {
+  std::string url = publish("m/a/1/a-1.jar", "intact");
+  auto c = cache();
+  fs::path cached = path(c.file(remote(url)));
+  fs::path memo = auxiliaryFile(cached, "sha1.computed");
+  auto rewrite = [](const fs::path& file, const std::string& content, fs::file_time_type when) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    fs::last_write_time(file, when);
+  };
+  fs::file_time_type old = fs::last_write_time(cached) - std::chrono::hours(1);
+
+  rewrite(cached.string() + ".sha1", zelk::test::sha1Hex("other"), old);
+  EXPECT_EQ(read(path(c.file(remote(url)))), "intact");
+  EXPECT_EQ(server.hits("/m/a/1/a-1.jar"), 2);
+  EXPECT_EQ(read(cached.string() + ".sha1"), zelk::test::sha1Hex("intact"));
+
+  // Damage that kept the file's time, under a memo that vouches for it: the
+  // memo disagrees with the record, so the file is hashed and found out.
+  fs::file_time_type kept = fs::last_write_time(cached);
+  rewrite(cached, "damage", kept);
+  rewrite(memo, *bytesOfHex(zelk::test::sha1Hex("damage")), kept + std::chrono::seconds(1));
+  EXPECT_EQ(read(path(c.file(remote(url)))), "intact");
+  EXPECT_EQ(server.hits("/m/a/1/a-1.jar"), 3);
+  EXPECT_EQ(hexOf(read(memo)), zelk::test::sha1Hex("intact"));
+
+  // A wrong memo over an intact file is mended without a download.
+  rewrite(memo, *bytesOfHex(zelk::test::sha1Hex("other")), fs::last_write_time(cached) + std::chrono::seconds(1));
+  EXPECT_EQ(path(c.file(remote(url))), cached);
+  EXPECT_EQ(server.hits("/m/a/1/a-1.jar"), 3);
+  EXPECT_EQ(hexOf(read(memo)), zelk::test::sha1Hex("intact"));
+}
+
+// A checksum file written as a number, without the digest's leading zeros,
+// matches: the first download is kept.
+TEST_F(FileCacheTest, AChecksumWithoutItsLeadingZerosMatches) {
+  std::string content = "lead-147";  // SHA-1 00f21ff9...
+  ASSERT_EQ(zelk::test::sha1Hex(content).substr(0, 2), "00");
+  std::string url = publish("z/a/1/a-1.jar", content);
+  server.route("/z/a/1/a-1.jar.sha1", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(zelk::test::sha1Hex(content).substr(2) + "\n", "text/plain");
+  });
+  auto c = cache();
+  FileResult r = c.file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << error(r).message;
+  EXPECT_EQ(server.hits("/z/a/1/a-1.jar"), 1);
+  EXPECT_EQ(path(c.file(remote(url))), path(r));
+  EXPECT_EQ(server.hits("/z/a/1/a-1.jar"), 1);
+}
+
 TEST_F(FileCacheTest, AHeaderChecksumIsUsedAndKept) {
   std::string url = server.url() + "/h/a.jar";
   server.route("/h/a.jar", [](const httplib::Request&, httplib::Response& res) {

@@ -110,13 +110,11 @@ std::optional<std::string> CacheSource::fetchChecked(const std::string& reposito
   std::optional<fs::path> file = fileOf(metadata);
   if (!file) return std::nullopt;
   std::string text = readText(*file);
-  // A local repository's file is its own: its faults go through unmended.
-  if (fileUrlPath(metadata.url)) {
-    check(text);
-    return text;
-  }
   std::optional<std::string> refused = refusal(check, text);
   if (!refused) return text;
+  // A local repository's file is the user's own: left as it is, and the next
+  // repository is tried, as for a download that is refused.
+  if (fileUrlPath(metadata.url)) throw FetchError(*refused + " (in a local repository, left as it is)");
 
   // A cached copy that does not parse (damaged, or kept before downloads
   // were checked) counts as absent: it is dropped and fetched once more.

@@ -194,6 +194,28 @@ TEST_F(FetchTest, ACachedPomThatDoesNotParseIsFetchedAgain) {
   EXPECT_EQ(read(cached), pom("lib"));
 }
 
+// A POM of a local repository that does not parse is that repository's
+// failure, as for a download: the next repository is tried, and the user's
+// file is left as it is.
+TEST_F(FetchTest, AMalformedPomOfALocalRepositoryGoesOnToTheNext) {
+  module("app", dependency("lib"));
+  module("lib");
+  fs::path local = tmp.file("local/org/fix/lib/1.0/lib-1.0.pom", "<html>half written</html>");
+  Repository folder = MavenRepository{"file:" + (tmp / "local").string(), std::nullopt};
+  EXPECT_EQ(fetch({folder, remoteRepository()}, "app").size(), 2u);
+  EXPECT_EQ(read(local), "<html>half written</html>");
+
+  // With no other repository, the message names the file and says it is kept.
+  try {
+    fetch({folder}, "lib");
+    FAIL() << "expected a failure";
+  } catch (const maven::ResolutionError& e) {
+    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM file:" + local.string() +
+                                        ": no <project> element (in a local repository, left as it is)"));
+  }
+  EXPECT_EQ(read(local), "<html>half written</html>");
+}
+
 TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
   module("app", dependency("lib"));
   module("lib");
