@@ -12,6 +12,14 @@ CacheLock CacheLock::acquire(const std::filesystem::path& file) {
   }
 }
 
+std::optional<CacheLock> CacheLock::tryAcquire(const std::filesystem::path& file) {
+  while (true) {
+    LockFile lock(file);
+    if (!lock.tryLock()) return std::nullopt;
+    if (lock.isNamedBy(file)) return CacheLock(std::move(lock), file);
+  }
+}
+
 void CacheLock::releaseAndDelete() {
   if (!lock_.isOpen()) return;
   ::unlink(file_.c_str());

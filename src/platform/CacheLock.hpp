@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/LockFile.hpp"
 
@@ -17,6 +18,8 @@ class CacheLock {
   // wait starts over on the new file, so the lock is always on the file that
   // the path names.
   static CacheLock acquire(const std::filesystem::path& file);
+  // The same without waiting: none while another holds the lock.
+  static std::optional<CacheLock> tryAcquire(const std::filesystem::path& file);
 
   CacheLock(CacheLock&&) noexcept = default;
   CacheLock& operator=(CacheLock&&) noexcept = default;

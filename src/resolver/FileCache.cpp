@@ -60,6 +60,31 @@ std::optional<std::time_t> modified(const fs::path& file) {
   return std::chrono::system_clock::to_time_t(systemTime);
 }
 
+// a + b for counts of bytes, which a server's header may set near the
+// largest number: held there instead of overflowing.
+int64_t cappedSum(int64_t a, int64_t b) {
+  int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
+// The lock of `local`'s download. While another process (or thread) holds it,
+// its download is shown, as far as its part file has come, until it ends.
+platform::CacheLock lockOrWatch(ProgressLogger& logger, const std::string& url, const fs::path& local) {
+  fs::path lockFile = local.string() + ".lock";
+  if (std::optional<platform::CacheLock> lock = platform::CacheLock::tryAcquire(lockFile)) return std::move(*lock);
+  logger.watching(url);
+  PartFile part(local);
+  while (true) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::optional<platform::CacheLock> lock = platform::CacheLock::tryAcquire(lockFile)) {
+      logger.downloaded(url, isFile(local));
+      return std::move(*lock);
+    }
+    PartFile::Unfinished seen = part.seen();
+    logger.progress(url, seen.size, seen.total);
+  }
+}
+
 // The root of the repository of `artifact`, else the folder of its URL.
 std::string repositoryOf(const Artifact& artifact) {
   if (!artifact.repository.empty()) return artifact.repository;
@@ -278,6 +303,14 @@ struct FileCache::Download {
               outcome};
     }
     if (!outcome.response) {
+      // The file is now shorter than the part: it has changed, and is taken whole.
+      if (resumed && outcome.status == 416) {
+        body.remove();
+        outcome.retryable = true;
+        return {ArtifactError{Kind::Download, "download error: " + artifact.url + " ends before byte " +
+                                                  std::to_string(resumed->size) + ", where the download stopped"},
+                outcome};
+      }
       // A transfer that broke, or a server error, leaves the part for the next attempt to go on from.
       if (outcome.error->kind != Kind::Download) body.remove();
       return {*outcome.error, outcome};
@@ -305,7 +338,9 @@ struct FileCache::Download {
     const std::string& url = artifact.url;
     RemoteOutcome outcome = remoteRequest(
         cache.settings_, url, authentication, false, [&](const char* d, size_t n) { return body.write(d, n); },
-        [&](int64_t received, int64_t total) { logger.progress(url, offset + received, total ? offset + total : 0); },
+        [&](int64_t received, int64_t total) {
+          logger.progress(url, cappedSum(offset, received), total ? cappedSum(offset, total) : 0);
+        },
         resumed ? std::optional<int64_t>(resumed->size) : std::nullopt, start);
     if (outcome.response && !started) start(*outcome.response);  // an empty body
     return outcome;
@@ -371,7 +406,7 @@ struct FileCache::Download {
 
 FileResult FileCache::fetch(const Artifact& artifact, const fs::path& local, bool force) {
   fs::create_directories(local.parent_path());
-  platform::CacheLock lock = platform::CacheLock::acquire(local.string() + ".lock");
+  platform::CacheLock lock = lockOrWatch(*logger_, artifact.url, local);
   // Another thread or process may have fetched it while we waited.
   if (!force && isFile(local)) {
     lock.releaseAndDelete();

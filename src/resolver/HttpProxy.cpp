@@ -50,7 +50,7 @@ bool inNetwork(const std::string& host, const std::string& network) {
   size_t slash = network.find('/');
   auto address = ipv4(host), base = ipv4(network.substr(0, slash));
   std::string bits = network.substr(slash + 1);
-  if (!address || !base || bits.empty() || bits.size() > 2 || !std::all_of(bits.begin(), bits.end(), ::isdigit))
+  if (!address || !base || bits.empty() || bits.size() > 2 || bits.find_first_not_of("0123456789") != std::string::npos)
     return false;
   int prefix = std::stoi(bits);
   if (prefix > 32) return false;

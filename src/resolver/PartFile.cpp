@@ -48,6 +48,12 @@ std::optional<PartFile::Unfinished> PartFile::unfinished() const {
   return Unfinished{size, *total};
 }
 
+PartFile::Unfinished PartFile::seen() const {
+  std::error_code ec;
+  auto size = static_cast<int64_t>(fs::file_size(path_, ec));
+  return {ec ? 0 : size, readLength(lengthFile_).value_or(0)};
+}
+
 void PartFile::failed() {
   if (!failure_) failure_ = errno ? std::error_code(errno, std::generic_category()).message() : "write failed";
 }

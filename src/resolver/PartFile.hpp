@@ -28,6 +28,9 @@ class PartFile {
   // What an earlier download left, when the rest can be asked for: a
   // non-empty part, shorter than the total recorded beside it.
   std::optional<Unfinished> unfinished() const;
+  // How far the part is, as another process writes it: its size and the
+  // recorded total (each 0 when there is none).
+  Unfinished seen() const;
 
   // Starts writing, after the bytes already there (which are hashed first) or
   // from nothing, and records `total` (or forgets the total when unknown).

@@ -34,14 +34,14 @@ std::string formatBytes(int64_t bytes) {
   return text;
 }
 
-std::string formatStatus(int64_t received, int64_t total, double bytesPerSecond) {
+std::string formatStatus(int64_t received, int64_t total, double bytesPerSecond, char fill) {
   std::string line;
   if (total > 0) {
     double fraction = std::min(1.0, static_cast<double>(received) / static_cast<double>(total));
     char pct[16];
     std::snprintf(pct, sizeof pct, "%5.1f%%", 100 * fraction);
     int decile = static_cast<int>(fraction * 10);
-    line = std::string(pct) + " [" + std::string(decile, '#') + std::string(10 - decile, ' ') + "] ";
+    line = std::string(pct) + " [" + std::string(decile, fill) + std::string(10 - decile, ' ') + "] ";
   } else {
     line = std::string(7, ' ') + "[" + std::string(10, ' ') + "] ";
   }
@@ -56,6 +56,7 @@ struct Entry {
   int64_t received = 0;
   int64_t total = 0;
   Clock::time_point started = Clock::now();
+  bool watched = false;  // another process downloads it
 };
 
 // Shared by both displays: the downloads in progress, and a thread that wakes
@@ -67,12 +68,8 @@ class RefreshingLogger : public ProgressLogger {
   // is gone and its onStop can no longer be reached.
   ~RefreshingLogger() override = default;
 
-  void downloading(const std::string& url) override {
-    std::lock_guard lock(mutex_);
-    active_[url] = Entry{};
-    onStart(url);
-    startThread();
-  }
+  void downloading(const std::string& url) override { start(url, false); }
+  void watching(const std::string& url) override { start(url, true); }
   void progress(const std::string& url, int64_t received, int64_t total) override {
     std::lock_guard lock(mutex_);
     auto it = active_.find(url);
@@ -128,6 +125,14 @@ class RefreshingLogger : public ProgressLogger {
   std::map<std::string, Entry> active_;
 
  private:
+  void start(const std::string& url, bool watched) {
+    std::lock_guard lock(mutex_);
+    Entry entry;
+    entry.watched = watched;
+    active_[url] = entry;
+    onStart(url);
+    startThread();
+  }
   void startThread() {
     if (running_ || thread_.joinable()) return;
     running_ = true;
@@ -193,7 +198,7 @@ class TerminalLogger final : public RefreshingLogger {
   std::vector<std::string> lines(const std::string& url, const Entry& entry) const {
     double seconds = std::chrono::duration<double>(Clock::now() - entry.started).count();
     double rate = seconds > 0.05 ? static_cast<double>(entry.received) / seconds : 0;
-    return {fit(url), fit("  " + formatStatus(entry.received, entry.total, rate))};
+    return {fit(url), fit("  " + formatStatus(entry.received, entry.total, rate, entry.watched ? '.' : '#'))};
   }
 
   void redraw() {
@@ -238,11 +243,12 @@ class PlainLogger final : public RefreshingLogger {
 
  protected:
   void onStart(const std::string& url) override {
-    out_ << "Downloading " << url << "\n" << std::flush;
+    out_ << watchedPrefix(url) << "Downloading " << url << "\n" << std::flush;
     lastMessage_ = Clock::now();
   }
-  void onDone(const std::string& url, const Entry&, bool success) override {
-    out_ << (success ? "Downloaded " : "Failed to download ") << url << "\n" << std::flush;
+  void onDone(const std::string& url, const Entry& entry, bool success) override {
+    out_ << (entry.watched ? "(watching) " : "") << (success ? "Downloaded " : "Failed to download ") << url << "\n"
+         << std::flush;
     lastMessage_ = Clock::now();
   }
   void onCheck(const std::string& url, std::optional<bool> outcome) override {
@@ -258,6 +264,7 @@ class PlainLogger final : public RefreshingLogger {
     if (active_.empty() || Clock::now() - lastMessage_ < std::chrono::seconds(5)) return;
     out_ << "Still downloading:\n";
     for (const auto& [url, entry] : active_) {
+      out_ << (entry.watched ? "(watching) " : "");
       char pct[32] = "";
       if (entry.total > 0)
         std::snprintf(pct, sizeof pct, "%.2f %%, ", 100.0 * static_cast<double>(entry.received) / entry.total);
@@ -268,6 +275,11 @@ class PlainLogger final : public RefreshingLogger {
   }
 
  private:
+  const char* watchedPrefix(const std::string& url) const {
+    auto it = active_.find(url);
+    return it != active_.end() && it->second.watched ? "(watching) " : "";
+  }
+
   Clock::time_point lastMessage_ = Clock::now();
 };
 

@@ -19,6 +19,9 @@ class ProgressLogger {
     (void)url, (void)received, (void)total;
   }
   virtual void downloaded(const std::string& url, bool success) { (void)url, (void)success; }
+  // Starts showing a download that another process (or thread) does, while
+  // this one waits for it: its progress follows, and `downloaded` ends it.
+  virtual void watching(const std::string& url) { (void)url; }
   // Ends the download of the checksum file `url`, which `repository` (a root
   // URL) does not have: its file is used unverified. The displays say so once
   // per repository, not as a failure.
@@ -35,8 +38,9 @@ class ProgressLogger {
 std::string formatBytes(int64_t bytes);
 
 // One progress line: "  42.0% [####      ] 2.4 MiB (1.1 MiB / s)", or with an
-// unknown total "       [          ] 2.4 MiB". A rate of 0 is left out.
-std::string formatStatus(int64_t received, int64_t total, double bytesPerSecond);
+// unknown total "       [          ] 2.4 MiB". A rate of 0 is left out. The
+// bar of a download that another process does is drawn with '.'.
+std::string formatStatus(int64_t received, int64_t total, double bytesPerSecond, char fill = '#');
 
 // The display on standard error: bars redrawn in place on a terminal, plain
 // "Downloading <url>" / "Downloaded <url>" lines otherwise (also when CI,

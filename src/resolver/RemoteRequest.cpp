@@ -17,6 +17,7 @@ ArtifactError error(ArtifactError::Kind kind, std::string message) { return Arti
 RemoteOutcome fromStatus(const HttpResponse& response, const std::string& url) {
   RemoteOutcome outcome;
   long status = response.status;
+  outcome.status = status;
   if (status >= 200 && status < 300) {
     outcome.response = response;
     return outcome;

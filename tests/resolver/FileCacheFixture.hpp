@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "base/toolbox/Files.hpp"
@@ -11,6 +12,32 @@
 #include "zelk/api/TempFolder.hpp"
 
 namespace resolver::testing {
+
+// What the cache reported: one line per call ("watching <url>",
+// "progress <url> <received> <total>", "downloaded <url> <success>", ...).
+class RecordingLogger : public ProgressLogger {
+ public:
+  void downloading(const std::string& url) override { add("downloading " + url); }
+  void watching(const std::string& url) override { add("watching " + url); }
+  void progress(const std::string& url, int64_t received, int64_t total) override {
+    add("progress " + url + " " + std::to_string(received) + " " + std::to_string(total));
+  }
+  void downloaded(const std::string& url, bool success) override {
+    add("downloaded " + url + (success ? " ok" : " failed"));
+  }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void add(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
 
 // A cache in a fresh folder, a loopback server over a fresh repository folder,
 // and helpers to look at what the cache left behind.

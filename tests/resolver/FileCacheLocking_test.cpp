@@ -46,6 +46,47 @@ TEST_F(FileCacheTest, WaitsForAnotherProcessHoldingTheFileLock) {
   EXPECT_EQ(server.totalHits(), 0);
 }
 
+// While it waits, the cache shows the other process's download as far as
+// its part file has come.
+TEST_F(FileCacheTest, AWaiterShowsTheOtherDownloadFromItsPartFile) {
+  std::string url = publish("watch/a.jar", "0123456789");
+  std::filesystem::path local = localFile(settings.location, url);
+  std::filesystem::create_directories(local.parent_path());
+  std::string script =
+      "import fcntl, os, sys, time\n"
+      "d, n = os.path.split(sys.argv[1])\n"
+      "part, length = os.path.join(d, '.' + n + '.part'), os.path.join(d, '.' + n + '.part.length')\n"
+      "lock = open(sys.argv[1] + '.lock', 'a+')\n"
+      "fcntl.lockf(lock, fcntl.LOCK_EX)\n"
+      "open(length, 'wb').write((10).to_bytes(8, 'big'))\n"
+      "open(part, 'w').write('01234')\n"
+      "print('locked', flush=True)\n"
+      "time.sleep(0.4)\n"
+      "open(part, 'a').write('56789')\n"
+      "os.unlink(length)\n"
+      "os.rename(part, sys.argv[1])\n"
+      "os.unlink(sys.argv[1] + '.lock')\n"
+      "lock.close()\n";
+  auto scriptFile = tmp.file("holder.py", script);
+  std::string command = "/usr/bin/python3 " + scriptFile.string() + " '" + local.string() + "'";
+  FILE* holder = popen(command.c_str(), "r");
+  ASSERT_NE(holder, nullptr);
+  char line[32] = {0};
+  ASSERT_NE(fgets(line, sizeof line, holder), nullptr);
+  ASSERT_STREQ(line, "locked\n");
+
+  auto logger = std::make_shared<testing::RecordingLogger>();
+  FileResult r = FileCache(settings, logger).file(remote(url));
+  EXPECT_EQ(pclose(holder), 0);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(r)) << error(r).message;
+  std::vector<std::string> calls = logger->calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "watching " + url);
+  EXPECT_THAT(calls, ::testing::Contains("progress " + url + " 5 10"));
+  EXPECT_EQ(calls.back(), "downloaded " + url + " ok");
+  EXPECT_EQ(server.totalHits(), 0);
+}
+
 // A proxy on loopback that answers requests itself once it gets the right
 // Proxy-Authorization ("proxy:secret").
 class ProxyTest : public FileCacheTest {

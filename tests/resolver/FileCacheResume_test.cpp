@@ -130,5 +130,38 @@ TEST_F(ResumeTest, NoRangeIsAskedForAChangingFileOrAPartWithoutItsTotal) {
   EXPECT_THAT(ranges, ElementsAre("", ""));
 }
 
+// A part longer than the file is now (the file was replaced by a shorter
+// one): the server refuses the range (416), and the download starts over
+// instead of failing on every later run.
+TEST_F(ResumeTest, APartLongerThanTheFileIsDroppedAndTheFileTakenWhole) {
+  std::string url = publish("short/a.jar", "0123456789");
+  leavePart(url, "0123456789abcdef", 20);
+  FileResult r = cache().file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << error(r).message;
+  EXPECT_EQ(read(path(r)), "0123456789");
+  EXPECT_EQ(server.hits("/short/a.jar"), 2);  // refused, then whole
+  EXPECT_FALSE(fs::exists(part(url)));
+  EXPECT_FALSE(fs::exists(partLength(url)));
+}
+
+// A length near the largest number, from the server, is held there in the
+// progress instead of overflowing past it.
+TEST_F(ResumeTest, AHugeAnnouncedLengthKeepsTheProgressInRange) {
+  zelk::test::CannedServer canned({"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\n"
+                                   "Content-Length: 9223372036854775807\r\nConnection: close\r\n\r\n456789"});
+  std::string url = canned.url() + "/a.jar";
+  leavePart(url, "0123", 10);
+  Artifact artifact = remote(url);
+  artifact.withChecksum = false;
+  settings.attempts = 1;
+  auto logger = std::make_shared<testing::RecordingLogger>();
+  FileCache(settings, logger).file(artifact);
+  std::vector<std::string> progress;
+  for (const std::string& call : logger->calls())
+    if (call.starts_with("progress ")) progress.push_back(call);
+  ASSERT_THAT(progress, Not(::testing::IsEmpty()));
+  for (const std::string& call : progress) EXPECT_THAT(call, ::testing::EndsWith(" 9223372036854775807")) << call;
+}
+
 }  // namespace
 }  // namespace resolver

@@ -40,6 +40,8 @@ TEST(HttpProxy, NoProxyNamesHostsDomainsAddressesAndNetworks) {
       {"10.1.2.3", "10.0.0.0/8", true},
       {"11.1.2.3", "10.0.0.0/8", false},
       {"10.1.2.3", "10.0.0.0/99", false},
+      {"10.1.2.3", "10.0.0.0/\xb9", false},  // a byte past ASCII is no digit
+      {"10.1.2.3", "10.0.0.0/8\xff", false},
       {"127.0.0.1", "localhost 127.0.0.1", true},
       {"[::1]", "::1", true},
       {"repo.example.com", "", false},

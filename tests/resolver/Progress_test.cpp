@@ -37,6 +37,23 @@ TEST(Progress, ALoggerLeftRunningFinishesItsDisplayWhenDestroyed) {
   EXPECT_THAT(plain.str(), HasSubstr("Downloaded https://repo.test/a.jar\n"));
 }
 
+// A download that another process does is marked: "(watching)" lines, a bar of dots.
+TEST(Progress, AWatchedDownloadIsMarked) {
+  std::ostringstream terminal, plain;
+  {
+    std::unique_ptr<ProgressLogger> t = terminalLogger(terminal, 200);
+    std::unique_ptr<ProgressLogger> p = plainLogger(plain);
+    for (ProgressLogger* logger : {t.get(), p.get()}) {
+      logger->watching("https://repo.test/a.jar");
+      logger->progress("https://repo.test/a.jar", 50, 100);
+      logger->stop();
+    }
+  }
+  EXPECT_THAT(terminal.str(), HasSubstr(" 50.0% [.....     ] 50B"));
+  EXPECT_THAT(plain.str(), HasSubstr("(watching) Downloading https://repo.test/a.jar\n"));
+  EXPECT_EQ(formatStatus(42, 100, 0, '.'), " 42.0% [....      ] 42B");
+}
+
 TEST_F(FileCacheTest, PlainProgressLinesAndNothingWhenEverythingIsCached) {
   std::string a = publish("pl/a.jar", "a"), b = publish("pl/b.jar", "b");
   std::ostringstream out;
