@@ -22,6 +22,8 @@ ZELK_LAZY_FORWARD(libcurl, void, curl_easy_cleanup, (CURL * handle), (handle))
 ZELK_LAZY_FORWARD(libcurl, CURLcode, curl_easy_perform, (CURL * handle), (handle))
 ZELK_LAZY_FORWARD(libcurl, const char*, curl_easy_strerror, (CURLcode code), (code))
 ZELK_LAZY_FORWARD(libcurl, time_t, curl_getdate, (const char* text, const time_t* unused), (text, unused))
+ZELK_LAZY_FORWARD(libcurl, curl_slist*, curl_slist_append, (curl_slist * list, const char* text), (list, text))
+ZELK_LAZY_FORWARD(libcurl, void, curl_slist_free_all, (curl_slist * list), (list))
 
 // The two variadic calls take exactly one argument after the option, whose type
 // the option's number range tells, as libcurl itself reads it.

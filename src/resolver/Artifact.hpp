@@ -21,6 +21,9 @@ struct Artifact {
   bool rememberAbsence = false;
   std::string repository{};  // the root URL of the repository it comes from, when known
   bool isChecksum = false;   // the checksum file of another: its absence is no failure
+  // A zip (a jar, say): a download is kept only when it starts like one, so
+  // that an HTML page served in its place never reaches a class path.
+  bool zipArchive = false;
   // Why a download is not what it should be (an HTML page served as a POM,
   // say), or none when it is: a refused download is never put in place.
   std::function<std::optional<std::string>(const std::filesystem::path& downloaded)> refuse = nullptr;

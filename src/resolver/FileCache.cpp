@@ -67,6 +67,17 @@ int64_t cappedSum(int64_t a, int64_t b) {
   return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
 }
 
+// Whether `file` begins with a zip's local file header, or is an empty zip
+// (nothing but the end record).
+bool startsLikeZip(const fs::path& file) {
+  char head[4] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.read(head, sizeof head);
+  if (in.gcount() != sizeof head) return false;
+  std::string_view magic(head, sizeof head);
+  return magic == std::string_view("PK\x03\x04", 4) || magic == std::string_view("PK\x05\x06", 4);
+}
+
 // The lock of `local`'s download. While another process (or thread) holds it,
 // its download is shown, as far as its part file has come, until it ends.
 platform::CacheLock lockOrWatch(ProgressLogger& logger, const std::string& url, const fs::path& local) {
@@ -326,13 +337,17 @@ struct FileCache::Download {
     bool started = false;
     auto start = [&](const HttpResponse& r) {
       started = true;
-      bool append = resumed && r.status == 206 && continuesAt(r.header("content-range"), resumed->size, resumed->total);
+      bool append = resumed && r.status == 206 && !r.encoded() &&
+                    continuesAt(r.header("content-range"), resumed->size, resumed->total);
       if (r.status == 206 && !append) {
         restart = true;
         return false;
       }
       if (!append) offset = 0;
-      return body.open(append, announcedTotal(r.status, r.header("content-length"), r.header("content-range")));
+      // The length of an encoded body is not the file's: no total, so no later resume.
+      std::optional<int64_t> total =
+          r.encoded() ? std::nullopt : announcedTotal(r.status, r.header("content-length"), r.header("content-range"));
+      return body.open(append, total);
     };
     ProgressLogger& logger = cache.logger();
     const std::string& url = artifact.url;
@@ -366,6 +381,10 @@ struct FileCache::Download {
                                                      expected->first + " in " + expected->second + ", got " + got +
                                                      ")"},
               outcome};
+    }
+    if (artifact.zipArchive && !startsLikeZip(body.path())) {
+      body.remove();
+      return {ArtifactError{Kind::Refused, "not a zip archive: " + artifact.url + " (not kept)"}, outcome};
     }
     if (artifact.refuse) {
       if (std::optional<std::string> reason = artifact.refuse(body.path())) {

@@ -114,7 +114,8 @@ void readOutcome(Transfer& t) {
   if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
     t.response.lastModified = static_cast<std::time_t>(filetime);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+  if (!t.response.encoded() && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0)
     t.response.contentLength = static_cast<int64_t>(length);
 }
 
@@ -162,6 +163,11 @@ std::optional<std::string> HttpResponse::header(const std::string& lowerName) co
   return it->second;
 }
 
+bool HttpResponse::encoded() const {
+  std::optional<std::string> encoding = header("content-encoding");
+  return encoding && !encoding->empty() && zelk::toolbox::asciiLower(*encoding) != "identity";
+}
+
 std::optional<std::string> HttpResponse::realm() const {
   auto challenge = header("www-authenticate");
   if (!challenge) return std::nullopt;
@@ -197,6 +203,11 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "zelk-resolver/1");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  // A body that the server compressed on its own (Content-Encoding: gzip) is
+  // taken as the file it stands for; the request asks for no encoding.
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_slist* headers = curl_slist_append(nullptr, "Accept-Encoding:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   listenTo(t);
   if (request.head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : "";
@@ -218,6 +229,7 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   else
     readOutcome(t);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
   if (failed) return *failed;
   return t.response;
 }

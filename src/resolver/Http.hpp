@@ -35,7 +35,10 @@ struct HttpResponse {
   std::map<std::string, std::string> headers;  // of the last response, names lower-cased
   std::optional<std::string> location;          // an absolute redirect target
   std::optional<std::time_t> lastModified;
-  std::optional<int64_t> contentLength;
+  std::optional<int64_t> contentLength;  // none for an encoded body: the length it gives is not the file's
+
+  // Whether the body came encoded (Content-Encoding: gzip, say) and was decoded.
+  bool encoded() const;
 
   std::optional<std::string> header(const std::string& lowerName) const;
   // The realm of a Basic challenge, when the server named one.

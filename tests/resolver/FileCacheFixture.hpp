@@ -13,6 +13,10 @@
 
 namespace resolver::testing {
 
+// A jar's bytes as far as the cache looks at them: a zip's first header,
+// then `text`.
+inline std::string jarOf(const std::string& text) { return std::string("PK\x03\x04", 4) + text; }
+
 // What the cache reported: one line per call ("watching <url>",
 // "progress <url> <received> <total>", "downloaded <url> <success>", ...).
 class RecordingLogger : public ProgressLogger {

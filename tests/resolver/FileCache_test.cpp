@@ -148,6 +148,29 @@ TEST_F(FileCacheTest, AChecksumWithoutItsLeadingZerosMatches) {
   EXPECT_EQ(server.hits("/z/a/1/a-1.jar"), 1);
 }
 
+// A server that compresses a file on its own (Content-Encoding: gzip) sends
+// the file: it is decoded, matches its checksum and is kept as it is.
+TEST_F(FileCacheTest, ABodySentWithGzipEncodingIsDecoded) {
+  std::string content(5000, 'z');
+  std::string url = publish("gz/a.jar", content);
+  // gzip's output for it (written by Python's gzip.compress, mtime 0).
+  const std::string encoded(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xde\x4b\x6f\x0a\x3f\xa0\x00"
+      "\x00\x00\x00\x80\xb7\x01\x2a\x91\x9d\xe8\x88\x13\x00\x00",
+      40);
+  std::atomic<bool> askedForEncoding{false};
+  server.route("/gz/a.jar", [&](const httplib::Request& req, httplib::Response& res) {
+    askedForEncoding = req.has_header("Accept-Encoding");
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(encoded, "application/java-archive");
+  });
+  FileResult r = cache().file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << error(r).message;
+  EXPECT_EQ(read(path(r)), content);
+  EXPECT_EQ(server.hits("/gz/a.jar"), 1);
+  EXPECT_FALSE(askedForEncoding);  // the request itself is unchanged
+}
+
 TEST_F(FileCacheTest, AHeaderChecksumIsUsedAndKept) {
   std::string url = server.url() + "/h/a.jar";
   server.route("/h/a.jar", [](const httplib::Request&, httplib::Response& res) {

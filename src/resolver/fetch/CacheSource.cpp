@@ -32,6 +32,17 @@ std::optional<std::string> refusal(const maven::Source::TextCheck& check, const 
   }
 }
 
+// Whether the file at `path` is a zip by its extension: a jar and the kinds
+// packed like one.
+bool zipBased(const std::string& path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (const char* zip : {"jar", "zip", "war", "ear", "aar"})
+    if (extension == zip) return true;
+  return false;
+}
+
 std::optional<std::vector<std::string>> folderEntries(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -60,11 +71,12 @@ Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   // Only the absence of a file the module may lack is remembered: a missing
   // file it needs fails the run, and the next run asks again.
   auto it = settings_.find(ref.repositoryRoot);
-  if (it == settings_.end())
-    return Artifact{ref.url(), ref.changing, std::nullopt, true, ref.optional, ref.repositoryRoot};
-  const Settings& settings = it->second;
-  return Artifact{ref.url(), ref.changing, settings.authentication, settings.withChecksums, ref.optional,
-                  ref.repositoryRoot};
+  Artifact file = it == settings_.end()
+                      ? Artifact{ref.url(), ref.changing, std::nullopt, true, ref.optional, ref.repositoryRoot}
+                      : Artifact{ref.url(), ref.changing, it->second.authentication, it->second.withChecksums,
+                                 ref.optional, ref.repositoryRoot};
+  file.zipArchive = zipBased(ref.path);
+  return file;
 }
 
 Artifact CacheSource::metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const {

@@ -21,7 +21,7 @@ class ListingTest : public testing::FileCacheTest {
       std::string base = "repo/org/fix/lib/" + std::string(version) + "/lib-" + version;
       tmp.file(base + ".pom", "<project><groupId>org.fix</groupId><artifactId>lib</artifactId><version>" +
                                   std::string(version) + "</version></project>");
-      tmp.file(base + ".jar", std::string("jar ") + version);
+      tmp.file(base + ".jar", testing::jarOf(std::string("jar ") + version));
     }
     fs::create_directories(tmp / "repo/org/fix/lib/1.7");  // listed, but holds no POM
   }

@@ -31,7 +31,7 @@ class FetchTest : public FileCacheTest {
   void module(const std::string& artifactId, const std::string& dependencies = "") {
     std::string base = "repo/org/fix/" + artifactId + "/1.0/" + artifactId + "-1.0";
     tmp.file(base + ".pom", pom(artifactId, dependencies));
-    tmp.file(base + ".jar", "jar of " + artifactId);
+    tmp.file(base + ".jar", testing::jarOf("jar of " + artifactId));
   }
   std::vector<fs::path> fetch(const std::vector<Repository>& repositories, const std::string& artifactId) {
     FileCache c = cache();
@@ -132,11 +132,11 @@ TEST_F(FetchTest, AModuleWhosePackagingIsJarMustHaveItsJar) {
   EXPECT_THROW(fetch({remoteRepository()}, "app"), FetchArtifactsError);
   EXPECT_EQ(server.hits(plain), 2);
 
-  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.set_content("lib", "application/java-archive"); });
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.set_content(testing::jarOf("lib"), "application/java-archive"); });
   server.route(lib + ".sha1", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(zelk::test::sha1Hex("lib"), "text/plain");
+    res.set_content(zelk::test::sha1Hex(testing::jarOf("lib")), "text/plain");
   });
-  tmp.file("repo/org/fix/plain/1.0/plain-1.0.jar", "jar of plain");
+  tmp.file("repo/org/fix/plain/1.0/plain-1.0.jar", testing::jarOf("jar of plain"));
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
 }
 
@@ -192,6 +192,32 @@ TEST_F(FetchTest, ACachedPomThatDoesNotParseIsFetchedAgain) {
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 2u);
   EXPECT_EQ(server.hits(pomPath), 2);
   EXPECT_EQ(read(cached), pom("lib"));
+}
+
+// A jar is kept only when it starts like a zip: a portal's page served in
+// its place (no checksum files to tell) fails the run and is not kept, so
+// the next run, once the server is mended, gets the jar. An empty zip (its
+// end record alone) is a zip.
+TEST_F(FetchTest, OnlyAZipIsKeptAsAJar) {
+  server.serveDirectory(tmp / "repo", false);
+  module("app", dependency("lib") + dependency("empty"));
+  module("lib");
+  module("empty");
+  tmp.file("repo/org/fix/empty/1.0/empty-1.0.jar", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  std::string jarPath = "/org/fix/lib/1.0/lib-1.0.jar", url = server.url() + jarPath;
+  std::atomic<bool> portal{true};
+  server.route(jarPath, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(portal ? "<html><body>Sign in</body></html>" : testing::jarOf("lib"), "text/html");
+  });
+  try {
+    fetch({remoteRepository()}, "app");
+    FAIL() << "expected a failure";
+  } catch (const FetchArtifactsError& e) {
+    EXPECT_EQ(*e.message(), "Error fetching artifacts:\n" + url + ": not a zip archive: " + url + " (not kept)");
+  }
+  EXPECT_FALSE(fs::exists(localFile(settings.location, url)));
+  portal = false;
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
 }
 
 // A POM of a local repository that does not parse is that repository's

@@ -22,14 +22,14 @@ class IvyFetch : public resolver::testing::FileCacheTest {
     std::vector<std::string> p = maven::testing::parts(coordinates);
     std::string base = "ivy/" + p[0] + "/" + p[1] + "/" + p[2];
     tmp.file("repo/" + base + "/ivys/ivy.xml", ivyXml(coordinates, dependencies));
-    if (jar) tmp.file("repo/" + base + "/jars/" + p[1] + ".jar", "jar of " + coordinates);
+    if (jar) tmp.file("repo/" + base + "/jars/" + p[1] + ".jar", resolver::testing::jarOf("jar of " + coordinates));
   }
   void mavenModule(const std::string& artifactId, const std::string& dependencies) {
     std::string base = "repo/maven/org/m/" + artifactId + "/1.0/" + artifactId + "-1.0";
     tmp.file(base + ".pom", "<project><groupId>org.m</groupId><artifactId>" + artifactId +
                                 "</artifactId><version>1.0</version><dependencies>" + dependencies +
                                 "</dependencies></project>");
-    tmp.file(base + ".jar", "jar of " + artifactId);
+    tmp.file(base + ".jar", resolver::testing::jarOf("jar of " + artifactId));
   }
   std::vector<Repository> repositories(const std::string& ivyRoot = "") const {
     return {std::get<Repository>(parseRepository("ivy:" + (ivyRoot.empty() ? server.url() + "/ivy" : ivyRoot) +
@@ -70,7 +70,7 @@ TEST_F(IvyFetch, IvyAndMavenModulesComeThroughTheCache) {
   std::vector<fs::path> expected{cached("ivy/org.i/app/1.0/jars/app.jar"), cached("maven/org/m/lib/1.0/lib-1.0.jar"),
                                  cached("ivy/org.i/util/1.0/jars/util.jar")};
   EXPECT_EQ(fetch("org.i", "app"), expected);
-  EXPECT_EQ(read(expected[2]), "jar of org.i:util:1.0");
+  EXPECT_EQ(read(expected[2]), resolver::testing::jarOf("jar of org.i:util:1.0"));
   EXPECT_TRUE(fs::exists(cached("ivy/org.i/app/1.0/ivys/ivy.xml")));
   EXPECT_EQ(server.hits("/ivy/org.i/app/1.0/ivys/ivy.xml.sha1"), 1);  // checked like any file
 
