@@ -194,7 +194,7 @@ void unpackArchive(const fs::path& archive, ArchiveFormat format, const fs::path
   checkLinksOnDisk(archive, root);
 }
 
-std::optional<std::string> readZipEntry(const fs::path& zip, const std::string& name) {
+std::optional<std::string> readZipEntry(const fs::path& zip, const std::string& name, size_t limit) {
   Reader in = openArchive(zip, ArchiveFormat::Zip);
   archive_entry* entry;
   for (;;) {
@@ -206,7 +206,12 @@ std::optional<std::string> readZipEntry(const fs::path& zip, const std::string& 
     std::string content;
     char buffer[1 << 16];
     la_ssize_t n;
-    while ((n = archive_read_data(in.get(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+    while ((n = archive_read_data(in.get(), buffer, sizeof buffer)) > 0) {
+      if (content.size() + static_cast<size_t>(n) > limit)
+        throw ArchiveException(name + " in " + zip.string() + " inflates to more than " + std::to_string(limit) +
+                               " bytes");
+      content.append(buffer, static_cast<size_t>(n));
+    }
     if (n < 0) throw ArchiveException("Cannot read " + name + " in " + zip.string() + ": " + errorOf(in.get()));
     return content;
   }

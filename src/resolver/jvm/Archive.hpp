@@ -22,7 +22,8 @@ void unpackArchive(const std::filesystem::path& archive, ArchiveFormat format,
                    const std::filesystem::path& destination);
 
 // The content of the member `name` of a zip file (a jar), absent when it has
-// none. A file that is not a readable zip fails with an ArchiveException.
-std::optional<std::string> readZipEntry(const std::filesystem::path& zip, const std::string& name);
+// none. A file that is not a readable zip, or a member that inflates to more
+// than `limit` bytes, fails with an ArchiveException.
+std::optional<std::string> readZipEntry(const std::filesystem::path& zip, const std::string& name, size_t limit);
 
 }  // namespace resolver::jvm

@@ -1,8 +1,10 @@
 #include "resolver/jvm/JvmIndex.hpp"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
 
-#include "base/json/Value.hpp"
+#include <algorithm>
+#include <functional>
+
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/maven/VersionConstraint.hpp"
 
@@ -10,39 +12,79 @@ namespace resolver::jvm {
 
 namespace {
 
-using zelk::json::Value;
+// Reads an index as the parser goes, straight into its maps: no document
+// tree, so memory grows with what is kept, and the number of entries kept
+// is bounded. `levels` keys lead to a distribution's versions: the system,
+// processor and name in the full index, the name alone in the short one.
+class IndexReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  using VersionsAt = std::function<JvmIndex::Versions&(const std::vector<std::string>& keys)>;
+  IndexReader(size_t levels, VersionsAt versionsAt) : levels_(levels), versionsAt_(std::move(versionsAt)) {}
 
-const Value& expectObject(const Value& v, const std::string& where) {
-  if (v.kind != Value::Kind::Object)
-    throw MalformedJvmIndex("Malformed JVM index: expected an object at " + where + " (index " +
-                            std::to_string(v.index) + ")");
-  return v;
-}
-
-// The members of an object; a repeated key keeps its last value.
-template <class F>
-void eachMember(const Value& object, const std::string& where, F&& f) {
-  expectObject(object, where);
-  for (size_t i = 0; i < object.items.size(); ++i) f(object.keys[i], object.items[i], where + "/" + object.keys[i]);
-}
-
-JvmIndex::Versions readVersions(const Value& v, const std::string& where) {
-  JvmIndex::Versions versions;
-  eachMember(v, where, [&](const std::string& version, const Value& descriptor, const std::string& at) {
-    if (descriptor.kind != Value::Kind::String)
-      throw MalformedJvmIndex("Malformed JVM index: expected a string at " + at + " (index " +
-                              std::to_string(descriptor.index) + ")");
-    versions[version] = descriptor.text;
-  });
-  return versions;
-}
-
-Value parseIndex(std::string_view text) {
-  try {
-    return zelk::json::parse(text);
-  } catch (const zelk::lang::Throwable& e) {
-    throw MalformedJvmIndex("Malformed JVM index: " + e.message().value_or(e.toString()));
+  bool start_object(std::size_t) override {
+    if (depth_ > levels_) wrong("a string");
+    if (++depth_ == levels_ + 1) {
+      // A repeated distribution keeps its last versions.
+      versions_ = &versionsAt_(keys_);
+      versions_->clear();
+    }
+    count();
+    return true;
   }
+  bool key(string_t& key) override {
+    keys_.resize(depth_ - 1);
+    keys_.push_back(std::move(key));
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool string(string_t& text) override {
+    if (depth_ != levels_ + 1) wrong("an object");
+    (*versions_)[keys_.back()] = std::move(text);
+    count();
+    return true;
+  }
+  bool null() override { return other(); }
+  bool boolean(bool) override { return other(); }
+  bool number_integer(number_integer_t) override { return other(); }
+  bool number_unsigned(number_unsigned_t) override { return other(); }
+  bool number_float(number_float_t, const string_t&) override { return other(); }
+  bool binary(binary_t&) override { return other(); }
+  bool start_array(std::size_t) override { return other(); }
+  bool end_array() override { return other(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    throw MalformedJvmIndex("Malformed JVM index: " + std::string(e.what()));
+  }
+
+ private:
+  bool other() {
+    wrong(depth_ == levels_ + 1 ? "a string" : "an object");
+    return false;
+  }
+  [[noreturn]] void wrong(const std::string& expected) const {
+    std::string where;
+    for (size_t i = 0; i < std::min(keys_.size(), depth_); ++i) where += "/" + keys_[i];
+    throw MalformedJvmIndex("Malformed JVM index: expected " + expected + " at " + where);
+  }
+  void count() {
+    if (++entries_ > kMaxJvmIndexEntries)
+      throw MalformedJvmIndex("Malformed JVM index: more than " + std::to_string(kMaxJvmIndexEntries) +
+                              " entries (a real index has some tens of thousands)");
+  }
+
+  size_t levels_;
+  VersionsAt versionsAt_;
+  size_t depth_ = 0;  // objects open
+  std::vector<std::string> keys_;  // the key of each open level
+  JvmIndex::Versions* versions_ = nullptr;
+  size_t entries_ = 0;
+};
+
+void readIndex(std::string_view text, size_t levels, const IndexReader::VersionsAt& versionsAt) {
+  IndexReader reader(levels, versionsAt);
+  nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
 }
 
 bool isArchiveType(const std::string& t) {
@@ -67,12 +109,8 @@ std::optional<maven::VersionInterval> rangeOf(const std::string& wanted) {
 JvmIndex JvmIndex::fromFullJson(std::string_view text) {
   JvmIndex index;
   index.namePrefix_ = "jdk@";
-  eachMember(parseIndex(text), "", [&](const std::string& os, const Value& arches, const std::string& at) {
-    eachMember(arches, at, [&](const std::string& arch, const Value& names, const std::string& at2) {
-      eachMember(names, at2, [&](const std::string& name, const Value& versions, const std::string& at3) {
-        index.content_[os][arch][name] = readVersions(versions, at3);
-      });
-    });
+  readIndex(text, 3, [&](const std::vector<std::string>& keys) -> Versions& {
+    return index.content_[keys[0]][keys[1]][keys[2]];
   });
   return index;
 }
@@ -80,9 +118,7 @@ JvmIndex JvmIndex::fromFullJson(std::string_view text) {
 JvmIndex JvmIndex::fromShortJson(std::string_view text, const std::string& os, const std::string& arch) {
   JvmIndex index;
   auto& names = index.content_[os][arch];
-  eachMember(parseIndex(text), "", [&](const std::string& name, const Value& versions, const std::string& at) {
-    names[name] = readVersions(versions, at);
-  });
+  readIndex(text, 1, [&](const std::vector<std::string>& keys) -> Versions& { return names[keys[0]]; });
   return index;
 }
 

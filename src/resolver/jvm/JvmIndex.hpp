@@ -25,6 +25,9 @@ struct IndexMatches {
   std::string error;  // empty when entries were found
 };
 
+// The most entries (distributions and versions) an index may hold.
+inline constexpr size_t kMaxJvmIndexEntries = 500000;
+
 // The JVM index: for each system and processor, the distributions, and for
 // each of these its versions with their archives ("<type>+<url>").
 class JvmIndex {

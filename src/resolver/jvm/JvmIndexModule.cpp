@@ -10,10 +10,29 @@ JvmIndexModule jvmIndexModule(const std::string& os, const std::string& arch, co
   return {"io.get-coursier.jvm.indices", "index-" + os + "-" + arch, version};
 }
 
+namespace {
+
+// The index of one system and processor is a few hundred KB, the full one
+// a few MB.
+constexpr size_t kMaxIndexBytes = 8 << 20;
+
+template <class Read>
+JvmIndex readFrom(const std::filesystem::path& jar, const std::string& entry, Read read) {
+  try {
+    return read();
+  } catch (const MalformedJvmIndex& e) {
+    throw MalformedJvmIndex(e.message().value_or("Malformed JVM index") + " (" + entry + " in " + jar.string() + ")");
+  }
+}
+
+}  // namespace
+
 JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os, const std::string& arch) {
-  if (auto text = readZipEntry(jar, "coursier/jvm/indices/v1/" + os + "-" + arch + ".json"))
-    return JvmIndex::fromShortJson(*text, os, arch);
-  if (auto text = readZipEntry(jar, "index.json")) return JvmIndex::fromFullJson(*text);
+  std::string shortEntry = "coursier/jvm/indices/v1/" + os + "-" + arch + ".json";
+  if (auto text = readZipEntry(jar, shortEntry, kMaxIndexBytes))
+    return readFrom(jar, shortEntry, [&] { return JvmIndex::fromShortJson(*text, os, arch); });
+  if (auto text = readZipEntry(jar, "index.json", kMaxIndexBytes))
+    return readFrom(jar, "index.json", [&] { return JvmIndex::fromFullJson(*text); });
   throw MalformedJvmIndex("No JVM index found in " + jar.string());
 }
 

@@ -22,7 +22,8 @@ JvmIndexModule jvmIndexModule(const std::string& os, const std::string& arch, co
 
 // The index inside the module's jar: coursier/jvm/indices/v1/<os>-<arch>.json
 // (the index of that system alone), else index.json (the full index). Fails
-// with a MalformedJvmIndex when the jar holds neither.
+// with a MalformedJvmIndex when the jar holds neither or the index is not
+// one, with an ArchiveException when it inflates to more than 8 MiB.
 JvmIndex readJvmIndexJar(const std::filesystem::path& jar, const std::string& os, const std::string& arch);
 
 // The index of `version` (a version, a range or "latest.release") for the

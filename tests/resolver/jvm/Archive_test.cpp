@@ -1,4 +1,5 @@
 #include "resolver/jvm/Archive.hpp"
+#include "resolver/jvm/JvmIndexModule.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,10 +126,26 @@ TEST(ZipEntryTest, ReadsOneMemberOfAJar) {
   fs::path jar = tmp / "index.jar";
   writeArchive(jar, Packing::Zip, {Entry::dir("META-INF/"), Entry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
                                    Entry::file("coursier/jvm/indices/v1/linux-amd64.json", "{}")});
-  EXPECT_EQ(readZipEntry(jar, "coursier/jvm/indices/v1/linux-amd64.json"), "{}");
-  EXPECT_EQ(readZipEntry(jar, "index.json"), std::nullopt);
+  EXPECT_EQ(readZipEntry(jar, "coursier/jvm/indices/v1/linux-amd64.json", 1024), "{}");
+  EXPECT_EQ(readZipEntry(jar, "index.json", 1024), std::nullopt);
   writeFile(tmp / "not.jar", "not a zip");
-  EXPECT_THROW(readZipEntry(tmp / "not.jar", "index.json"), ArchiveException);
+  EXPECT_THROW(readZipEntry(tmp / "not.jar", "index.json", 1024), ArchiveException);
+}
+
+// An index jar whose index inflates past the bound (a few KB that inflate to
+// 10 MB) fails before it is read, naming the jar, the entry and the bound.
+TEST(ZipEntryTest, AnIndexThatInflatesPastTheBoundIsRefused) {
+  TempDir tmp;
+  fs::path jar = tmp / "bomb.jar";
+  writeArchive(jar, Packing::Zip, {Entry::file("index.json", std::string(10 << 20, ' '))});
+  ASSERT_LT(fs::file_size(jar), 100u << 10);
+  try {
+    readJvmIndexJar(jar, "linux", "amd64");
+    FAIL() << "expected a failure";
+  } catch (const ArchiveException& e) {
+    EXPECT_EQ(*e.message(), "index.json in " + jar.string() + " inflates to more than 8388608 bytes");
+  }
+  EXPECT_EQ(readZipEntry(jar, "index.json", 10 << 20)->size(), size_t{10} << 20);
 }
 
 }  // namespace

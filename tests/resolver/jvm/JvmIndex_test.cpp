@@ -89,6 +89,28 @@ TEST(JvmIndexTest, MalformedIndexIsAClearError) {
   }
 }
 
+// The index is read without a document tree, and what it may hold is
+// bounded: past the bound it fails at once, naming the bound.
+TEST(JvmIndexTest, TheEntriesOfAnIndexAreBounded) {
+  std::string many = "{\"zulu\": {";
+  for (size_t i = 0; i <= kMaxJvmIndexEntries; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\":\"\"";
+  many += "}}";
+  try {
+    JvmIndex::fromShortJson(many, "linux", "amd64");
+    FAIL() << "expected a failure";
+  } catch (const MalformedJvmIndex& e) {
+    EXPECT_EQ(*e.message(), "Malformed JVM index: more than " + std::to_string(kMaxJvmIndexEntries) +
+                                " entries (a real index has some tens of thousands)");
+  }
+  // The shape is told by where it breaks.
+  try {
+    JvmIndex::fromFullJson(R"({"linux": {"amd64": {"jdk@zulu": {"25": 1}}}})");
+    FAIL() << "expected a failure";
+  } catch (const MalformedJvmIndex& e) {
+    EXPECT_EQ(*e.message(), "Malformed JVM index: expected a string at /linux/amd64/jdk@zulu/25");
+  }
+}
+
 TEST(JvmIdTest, IdsNameADistributionAndAVersion) {
   struct Case {
     const char* id;
