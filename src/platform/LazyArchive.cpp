@@ -29,6 +29,7 @@ ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_read_data, (A * a, void* buffe
 ZELK_LAZY_FORWARD(libarchive, int, archive_read_data_block, (A * a, const void** buffer, size_t* size, la_int64_t* offset),
                   (a, buffer, size, offset))
 ZELK_LAZY_FORWARD(libarchive, const char*, archive_error_string, (A * a), (a))
+ZELK_LAZY_FORWARD(libarchive, int, archive_errno, (A * a), (a))
 
 // Writing to disk and to archive files.
 ZELK_LAZY_FORWARD(libarchive, A*, archive_write_disk_new, (void), ())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "resolver/jvm/JvmErrors.hpp"
@@ -127,7 +128,19 @@ bool placeEntry(archive_entry* entry, const fs::path& archive, const fs::path& d
   return true;
 }
 
-void copyData(archive* in, archive* out, const fs::path& file) {
+// A failure of the writing side: the system's reason when it gave one (a
+// full disk), else a refusal of content that cannot be put in place safely
+// (an entry through a link, say).
+[[noreturn]] void writeFailed(const fs::path& file, archive* out) {
+  int error = archive_errno(out);
+  if (error > 0)
+    throw UnpackWriteException("Cannot unpack " + file.string() + ": " + errorOf(out) + " (" +
+                               std::error_code(error, std::generic_category()).message() + ")");
+  refuse(file, errorOf(out));
+}
+
+// Copies the entry's content, counting it into `unpacked` against the bound.
+void copyData(archive* in, archive* out, const fs::path& file, int64_t& unpacked, int64_t bound) {
   const void* buffer;
   size_t size;
   la_int64_t offset;
@@ -135,8 +148,9 @@ void copyData(archive* in, archive* out, const fs::path& file) {
     int r = archive_read_data_block(in, &buffer, &size, &offset);
     if (r == ARCHIVE_EOF) return;
     if (r != ARCHIVE_OK) throw ArchiveException("Cannot unpack " + file.string() + ": " + errorOf(in));
-    if (archive_write_data_block(out, buffer, size, offset) != ARCHIVE_OK)
-      throw ArchiveException("Cannot unpack " + file.string() + ": " + errorOf(out));
+    unpacked += static_cast<int64_t>(size);
+    if (unpacked > bound) refuse(file, "it unpacks to more than " + std::to_string(bound) + " bytes");
+    if (archive_write_data_block(out, buffer, size, offset) != ARCHIVE_OK) writeFailed(file, out);
   }
 }
 
@@ -169,7 +183,8 @@ ArchiveFormat archiveFormatOf(const std::string& url, const std::string& indexTy
   throw ArchiveException("Unsupported archive kind of " + url + (indexType.empty() ? "" : " (" + indexType + ")"));
 }
 
-void unpackArchive(const fs::path& archive, ArchiveFormat format, const fs::path& destination) {
+void unpackArchive(const fs::path& archive, ArchiveFormat format, const fs::path& destination,
+                   const UnpackBounds& bounds) {
   fs::path root = fs::canonical(destination);
   Reader in = openArchive(archive, format);
   Writer out(archive_write_disk_new());
@@ -177,20 +192,20 @@ void unpackArchive(const fs::path& archive, ArchiveFormat format, const fs::path
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   archive_write_disk_set_standard_lookup(out.get());
   archive_entry* entry;
+  int64_t entries = 0, unpacked = 0;
   for (;;) {
     int r = archive_read_next_header(in.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
       throw ArchiveException("Cannot unpack " + archive.string() + ": " + errorOf(in.get()));
+    if (++entries > bounds.entries)
+      refuse(archive, "it holds more than " + std::to_string(bounds.entries) + " entries");
     if (!placeEntry(entry, archive, root)) continue;
-    if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
-      throw ArchiveException("Cannot unpack " + archive.string() + ": " + errorOf(out.get()));
-    copyData(in.get(), out.get(), archive);
-    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
-      throw ArchiveException("Cannot unpack " + archive.string() + ": " + errorOf(out.get()));
+    if (archive_write_header(out.get(), entry) != ARCHIVE_OK) writeFailed(archive, out.get());
+    copyData(in.get(), out.get(), archive, unpacked, bounds.bytes);
+    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) writeFailed(archive, out.get());
   }
-  if (archive_write_close(out.get()) != ARCHIVE_OK)
-    throw ArchiveException("Cannot unpack " + archive.string() + ": " + errorOf(out.get()));
+  if (archive_write_close(out.get()) != ARCHIVE_OK) writeFailed(archive, out.get());
   checkLinksOnDisk(archive, root);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +15,23 @@ enum class ArchiveFormat { Tar, Zip };
 // kinds a JVM is not unpacked from.
 ArchiveFormat archiveFormatOf(const std::string& url, const std::string& indexType);
 
+// How much an archive may unpack to: far more than any JVM (a few hundred MB
+// in some thousands of entries).
+struct UnpackBounds {
+  int64_t bytes = int64_t{4} << 30;
+  int64_t entries = 500000;
+};
+
 // Unpacks `archive` into the folder `destination`, which must exist. Entries
-// with an absolute path or a ".." segment, and links that point outside the
-// destination, are refused with an ArchiveException, as is an archive that is
-// damaged or cut short; the destination may then hold part of the content.
-void unpackArchive(const std::filesystem::path& archive, ArchiveFormat format,
-                   const std::filesystem::path& destination);
+// with an absolute path or a ".." segment, links that point outside the
+// destination, content that the system refuses to put there safely and an
+// archive past the bounds are refused with an UnsafeArchiveException; a
+// folder that cannot be written (a full disk) fails with an
+// UnpackWriteException that gives the system's reason; an archive that is
+// damaged or cut short with an ArchiveException. The destination may then
+// hold part of the content.
+void unpackArchive(const std::filesystem::path& archive, ArchiveFormat format, const std::filesystem::path& destination,
+                   const UnpackBounds& bounds = {});
 
 // The content of the member `name` of a zip file (a jar), absent when it has
 // none. A file that is not a readable zip, or a member that inflates to more

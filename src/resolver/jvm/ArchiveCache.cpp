@@ -34,24 +34,38 @@ fs::path ArchiveCache::folderFor(const std::string& url) const {
   return folder;
 }
 
+// Whether `folder` is the unpacked copy of the archive that is cached now:
+// it carries the archive's time. A folder whose archive is gone stands.
+bool ArchiveCache::current(const fs::path& folder, const std::string& url) const {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  std::optional<fs::path> local = fileUrlPath(url);
+  fs::path archive = local ? *local : files_.localPath(archiveArtifact(url));
+  fs::file_time_type archiveTime = fs::last_write_time(archive, ec);
+  if (ec) return true;
+  return fs::last_write_time(folder, ec) == archiveTime || ec;
+}
+
 std::optional<fs::path> ArchiveCache::getIfExists(const std::string& url) const {
   fs::path folder = folderFor(url);
-  if (fs::is_directory(folder)) return folder;
+  if (current(folder, url)) return folder;
   return std::nullopt;
 }
 
 fs::path ArchiveCache::get(const std::string& url, const std::string& indexType) {
   fs::path folder = folderFor(url);
-  if (fs::is_directory(folder)) return folder;
+  if (current(folder, url)) return folder;
   fs::path archive = download(url);
 
   fs::create_directories(folder.parent_path());
   platform::LockFile lock(folder.string() + ".lock");
   lock.lock();
-  if (fs::is_directory(folder)) return folder;  // unpacked by another provisioning meanwhile
+  if (current(folder, url)) return folder;  // unpacked by another provisioning meanwhile
   try {
     unpackInto(archive, url, indexType, folder);
   } catch (const UnsafeArchiveException&) {
+    throw;
+  } catch (const UnpackWriteException&) {
     throw;
   } catch (const ArchiveException&) {
     if (fileUrlPath(url)) throw;
@@ -82,6 +96,9 @@ void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, c
     // The folder carries the archive's time, by which other resolvers tell
     // whether it is still the unpacked copy of that archive.
     fs::last_write_time(part, fs::last_write_time(archive));
+    // The copy of an archive since replaced goes first; a JVM that still runs
+    // from it keeps its open files.
+    fs::remove_all(folder);
     fs::rename(part, folder);
   } catch (...) {
     std::error_code ignored;

@@ -21,16 +21,20 @@ class ArchiveCache {
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path folderFor(const std::string& url) const;
 
-  // The unpacked folder of `url` when it is already there; no download.
+  // The unpacked folder of `url` when it is already there, unpacked from the
+  // archive cached now (a folder's time differs from a replaced archive's);
+  // no download.
   std::optional<std::filesystem::path> getIfExists(const std::string& url) const;
 
   // The unpacked folder of `url`, downloading and unpacking the archive when
   // needed; `indexType` is the archive kind the index gives, used when the URL
   // has no known suffix. A damaged download is fetched once more before the
-  // failure is reported; unsafe content is refused at once.
+  // failure is reported; unsafe content, an archive past the bounds and a
+  // folder that cannot be written fail at once.
   std::filesystem::path get(const std::string& url, const std::string& indexType);
 
  private:
+  bool current(const std::filesystem::path& folder, const std::string& url) const;
   std::filesystem::path download(const std::string& url);
   void discard(const std::string& url);
   void unpackInto(const std::filesystem::path& archive, const std::string& url, const std::string& indexType,

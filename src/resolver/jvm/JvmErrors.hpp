@@ -15,5 +15,8 @@ ZELK_FAILURE_TYPE(MalformedJvmIndex, JvmException, "resolver.jvm.MalformedJvmInd
 ZELK_FAILURE_TYPE(ArchiveException, zelk::lang::IOException, "resolver.jvm.ArchiveException");
 // Content refused because it would land outside the folder: never retried.
 ZELK_FAILURE_TYPE(UnsafeArchiveException, ArchiveException, "resolver.jvm.UnsafeArchiveException");
+// Content that could not be written where it is unpacked (a full disk, say):
+// another download would not help, so it is never retried.
+ZELK_FAILURE_TYPE(UnpackWriteException, ArchiveException, "resolver.jvm.UnpackWriteException");
 
 }  // namespace resolver::jvm

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resolver/jvm/JvmErrors.hpp"
+#include "resolver/jvm/JvmFixtures.hpp"
 
 namespace resolver::jvm {
 namespace {
@@ -43,6 +44,54 @@ TEST(ArchiveCacheTest, AFolderOutsideTheCacheIsNeverTakenForAnUnpackedArchive) {
                                   " has no protocol the cache knows (http, https, file)");
     }
   }
+}
+
+// Content that the system will not put in place safely (a file through a
+// link of the archive's own) is refused at once: not taken for a damaged
+// download, so the archive is fetched once.
+TEST(ArchiveCacheTest, UnsafeContentIsRefusedWithoutASecondDownload) {
+  testing::TempDir tmp;
+  testing::writeArchive(tmp / "www/jdk.tar.gz", testing::Packing::TarGz,
+                        {testing::Entry::dir("jdk/"), testing::Entry::dir("jdk/sub/"),
+                         testing::Entry::symlink("jdk/link", "sub"), testing::Entry::file("jdk/link/x", "x")});
+  zelk::test::TestHttpServer server;
+  server.serveDirectory(tmp / "www", false);
+  FileCache files = testing::testFileCache(tmp / "v1");
+  ArchiveCache cache(tmp / "arc", files);
+  std::string url = server.url() + "/jdk.tar.gz";
+  try {
+    cache.get(url, "tgz");
+    FAIL() << "expected a failure";
+  } catch (const UnsafeArchiveException& e) {
+    EXPECT_NE(e.message()->find("Refusing to unpack "), std::string::npos) << *e.message();
+  }
+  EXPECT_EQ(server.hits("/jdk.tar.gz"), 1);
+  EXPECT_FALSE(cache.getIfExists(url));
+}
+
+// A cached archive replaced by another (a newer time) is unpacked again: the
+// folder carries the time of the archive it was unpacked from.
+TEST(ArchiveCacheTest, AReplacedArchiveIsUnpackedAgain) {
+  testing::TempDir tmp;
+  fs::path archive = tmp / "jdks/jdk.tar.gz";
+  auto publish = [&](const std::string& release) {
+    testing::writeArchive(archive, testing::Packing::TarGz,
+                          {testing::Entry::dir("jdk/"), testing::Entry::file("jdk/release", release)});
+  };
+  FileCache files = testing::testFileCache(tmp / "v1");
+  ArchiveCache cache(tmp / "arc", files);
+  std::string url = "file:" + archive.string();
+  publish("21");
+  fs::path folder = cache.get(url, "tgz");
+  EXPECT_EQ(testing::readFile(folder / "jdk/release"), "21");
+  EXPECT_EQ(fs::last_write_time(folder), fs::last_write_time(archive));
+
+  publish("25");
+  fs::last_write_time(archive, fs::last_write_time(folder) + std::chrono::seconds(10));
+  EXPECT_FALSE(cache.getIfExists(url));
+  EXPECT_EQ(cache.get(url, "tgz"), folder);
+  EXPECT_EQ(testing::readFile(folder / "jdk/release"), "25");
+  EXPECT_EQ(cache.getIfExists(url), folder);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include "resolver/jvm/JvmIndexModule.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
@@ -84,6 +89,66 @@ TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
   }
   EXPECT_FALSE(fs::exists(tmp.path().parent_path() / "evil"));
+}
+
+// What an archive unpacks to is bounded, in bytes and in entries: past
+// either bound it is refused, naming the archive and the bound.
+TEST_P(ArchiveTest, AnArchivePastTheBoundsIsRefused) {
+  struct Case {
+    const char* what;
+    UnpackBounds bounds;
+    std::string reason;
+  };
+  std::vector<Entry> entries = {Entry::dir("jdk/"), Entry::file("jdk/a", std::string(600, 'a')),
+                                Entry::file("jdk/b", std::string(600, 'b')), Entry::file("jdk/c", "c")};
+  for (const Case& c : {Case{"bytes", {1000, 100}, "it unpacks to more than 1000 bytes"},
+                        Case{"entries", {1 << 20, 3}, "it holds more than 3 entries"}}) {
+    fs::remove_all(tmp / "out");
+    fs::path file = archive(entries);
+    try {
+      unpackArchive(file, format(), destination(), c.bounds);
+      ADD_FAILURE() << c.what << ": unpacked";
+    } catch (const UnsafeArchiveException& e) {
+      EXPECT_EQ(*e.message(), "Refusing to unpack " + file.string() + ": " + c.reason) << c.what;
+    }
+  }
+  fs::remove_all(tmp / "out");
+  unpackArchive(archive(entries), format(), destination(), {1201, 4});  // just within both
+  EXPECT_EQ(readFile(tmp / "out/jdk/c"), "c");
+}
+
+// A folder that cannot take the content (here a file size limit, as a full
+// disk would) fails with the system's reason, as no damage of the archive.
+TEST_P(ArchiveTest, AFolderThatCannotBeWrittenGivesTheSystemsReason) {
+  fs::path file = archive({Entry::dir("jdk/"), Entry::file("jdk/lib", std::string(100000, 'x'))});
+  fs::path out = destination();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string outcome = "unpacked";
+    try {
+      unpackArchive(file, format(), out);
+    } catch (const UnpackWriteException& e) {
+      outcome = *e.message();
+    } catch (const std::exception& e) {
+      outcome = std::string("other failure: ") + e.what();
+    }
+    ssize_t ignored = write(pipeFds[1], outcome.data(), outcome.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(outcome.rfind("Cannot unpack " + file.string() + ": ", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find("(File too large)"), std::string::npos) << outcome;
 }
 
 TEST_P(ArchiveTest, DamagedArchivesFail) {
