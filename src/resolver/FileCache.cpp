@@ -177,13 +177,16 @@ std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifa
 }
 
 // Whether the file is cached and intact. A cached file that no longer
-// matches its record counts as missing: it is removed with the checksum file
-// (which may be the one that changed), and both are fetched again where the
-// policy downloads.
+// matches its record, or a "jar" that is no zip (kept before downloads were
+// checked), counts as missing: it is removed with the checksum file (which
+// may be the one that changed), and both are fetched again where the policy
+// downloads.
 bool FileCache::cachedIntact(const Artifact& artifact, const fs::path& local) const {
   std::optional<platform::ModifiedTime> modified = platform::regularFileModified(local.native());
   if (!modified) return false;
-  if (matchesRecordedSha1(local, *modified, artifact.withChecksum)) return true;
+  bool intact = matchesRecordedSha1(local, *modified, artifact.withChecksum) &&
+                (!artifact.zipArchive || startsLikeZip(local));
+  if (intact) return true;
   removeCachedFile(local);
   removeCachedFile(checksumFileOf(local));
   return false;

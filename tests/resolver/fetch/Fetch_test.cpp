@@ -218,6 +218,11 @@ TEST_F(FetchTest, OnlyAZipIsKeptAsAJar) {
   EXPECT_FALSE(fs::exists(localFile(settings.location, url)));
   portal = false;
   EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
+
+  // A page kept as the jar before downloads were checked is fetched again.
+  std::ofstream(localFile(settings.location, url), std::ios::trunc) << "<html><body>Sign in</body></html>";
+  EXPECT_EQ(fetch({remoteRepository()}, "app").size(), 3u);
+  EXPECT_EQ(read(localFile(settings.location, url)), testing::jarOf("lib"));
 }
 
 // A POM of a local repository that does not parse is that repository's
