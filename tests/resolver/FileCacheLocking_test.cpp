@@ -14,6 +14,21 @@ using ::testing::HasSubstr;
 using testing::FileCacheTest;
 using platform::SystemProperties;
 
+// Runs `script` (Python, given the cached file's path) as another process
+// holding the file's lock; returns once it says "locked", null if it did not.
+FILE* startHolder(const std::string& script, const std::filesystem::path& local) {
+  std::filesystem::path file = local.parent_path() / "holder.py";
+  std::ofstream(file) << script;
+  std::string command = "/usr/bin/python3 " + file.string() + " '" + local.string() + "'";
+  FILE* holder = popen(command.c_str(), "r");
+  char line[32] = {0};
+  if (holder && (!fgets(line, sizeof line, holder) || std::string(line) != "locked\n")) {
+    pclose(holder);
+    return nullptr;
+  }
+  return holder;
+}
+
 // Another process holds the file's lock (a POSIX record lock, as the JVM
 // resolver takes it), finishes the download itself and goes away: the cache
 // waits for it and uses its file instead of downloading again.
@@ -30,13 +45,8 @@ TEST_F(FileCacheTest, WaitsForAnotherProcessHoldingTheFileLock) {
       "open(sys.argv[1], 'w').write('from the other process')\n"
       "os.unlink(sys.argv[1] + '.lock')\n"
       "lock.close()\n";
-  auto scriptFile = tmp.file("holder.py", script);
-  std::string command = "/usr/bin/python3 " + scriptFile.string() + " '" + local.string() + "'";
-  FILE* holder = popen(command.c_str(), "r");
+  FILE* holder = startHolder(script, local);
   ASSERT_NE(holder, nullptr);
-  char line[32] = {0};
-  ASSERT_NE(fgets(line, sizeof line, holder), nullptr);
-  ASSERT_STREQ(line, "locked\n");
 
   auto c = cache();
   FileResult r = c.file(remote(url));
@@ -67,13 +77,8 @@ TEST_F(FileCacheTest, AWaiterShowsTheOtherDownloadFromItsPartFile) {
       "os.rename(part, sys.argv[1])\n"
       "os.unlink(sys.argv[1] + '.lock')\n"
       "lock.close()\n";
-  auto scriptFile = tmp.file("holder.py", script);
-  std::string command = "/usr/bin/python3 " + scriptFile.string() + " '" + local.string() + "'";
-  FILE* holder = popen(command.c_str(), "r");
+  FILE* holder = startHolder(script, local);
   ASSERT_NE(holder, nullptr);
-  char line[32] = {0};
-  ASSERT_NE(fgets(line, sizeof line, holder), nullptr);
-  ASSERT_STREQ(line, "locked\n");
 
   auto logger = std::make_shared<testing::RecordingLogger>();
   FileResult r = FileCache(settings, logger).file(remote(url));
