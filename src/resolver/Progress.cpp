@@ -127,6 +127,7 @@ class RefreshingLogger : public ProgressLogger {
  private:
   void start(const std::string& url, bool watched) {
     std::lock_guard lock(mutex_);
+    if (watched && active_.count(url)) return;  // another thread's download, shown already
     Entry entry;
     entry.watched = watched;
     active_[url] = entry;
