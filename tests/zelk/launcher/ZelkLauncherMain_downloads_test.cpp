@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <iterator>
 
 #include "support/TestHttpServer.hpp"
 #include "zelk/launcher/LauncherRun.hpp"
@@ -71,6 +73,30 @@ TEST_F(DownloadsTest, ARepositoryWithoutChecksumsIsReportedOnceAndNotAsAFailure)
   EXPECT_THAT(testing::linesStartingWith(run.err, "Failed"), IsEmpty()) << run.err;
   EXPECT_EQ(testing::linesStartingWith(run.err, "No checksum files in " + server.url() + " (").size(), 1u) << run.err;
   EXPECT_EQ(server.hits(kEngine + ".jar.sha1"), 1);
+}
+
+// A portal's page served for the engine's jar, with no checksum to tell: the
+// run fails naming the jar, keeps nothing, and once the server is mended the
+// next run gets the engine.
+TEST_F(DownloadsTest, APageServedAsTheEnginesJarIsNotKept) {
+  std::atomic<bool> portal{true};
+  server.route(kEngine + ".jar.sha1", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.route(kEngine + ".jar", [&](const httplib::Request&, httplib::Response& res) {
+    std::string jar;
+    if (!portal) {
+      std::ifstream in(std::string(ZELK_TEST_REPOSITORY) + kEngine + ".jar", std::ios::binary);
+      jar.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    res.set_content(portal ? "<html><body>Sign in to the network</body></html>" : jar, "text/html");
+  });
+  ZelkRun refused = run();
+  EXPECT_EQ(refused.code, 1);
+  std::string url = server.url() + kEngine + ".jar";
+  EXPECT_THAT(refused.err, HasSubstr(url + ": not a zip archive: " + url + " (not kept)")) << refused.err;
+  portal = false;
+  ZelkRun mended = run();
+  ASSERT_EQ(mended.code, 0) << mended.err;
+  EXPECT_EQ(mended.out, "ran\n");
 }
 
 TEST_F(DownloadsTest, AnUnreachableProxyIsNamedAsTheProxy) {
