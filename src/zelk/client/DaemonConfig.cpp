@@ -54,6 +54,8 @@ std::string DaemonConfig::toJsonText() const { return json::write(*this, 2); }
 
 DaemonConfig DaemonConfig::fromJsonText(const std::string& text) { return json::read<DaemonConfig>(text); }
 
+DaemonConfig DaemonConfig::asStored() const { return fromJsonText(toJsonText()); }
+
 void DaemonConfig::writeTo(const std::filesystem::path& file) const {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << toJsonText();

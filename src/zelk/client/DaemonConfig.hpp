@@ -29,6 +29,9 @@ struct DaemonConfig {
   std::string toJsonText() const;
   // Throws on text that is not a complete fingerprint.
   static DaemonConfig fromJsonText(const std::string& text);
+  // This fingerprint as the file would give it back: bytes that are not
+  // UTF-8 become U+FFFD. What to compare a stored fingerprint with.
+  DaemonConfig asStored() const;
   // Creates or truncates the file; its folder must exist.
   void writeTo(const std::filesystem::path& file) const;
   // None when the file cannot be read or decoded.

@@ -206,7 +206,7 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
     Path fingerprintFile = daemonDir / "daemonLaunchFingerprint.json";
     if (fileExists(processIdFile) && fileExists(fingerprintFile)) {
       if (auto stored = DaemonConfig::readFrom(fingerprintFile))
-        terminateOnMismatch(*stored, fingerprint, log, processIdFile, locks);
+        terminateOnMismatch(*stored, fingerprint.asStored(), log, processIdFile, locks);
     }
     launched.emplace(retryWithTimeout<Launched>(timeoutMillis, "server launch failed", [&] {
       return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, log, fingerprint);

@@ -42,6 +42,18 @@ TEST(DaemonConfig, TextsStayUtf8AndAreEscapedAsJsonRequires) {
   EXPECT_EQ(DaemonConfig::fromJsonText(text), config);
 }
 
+TEST(DaemonConfig, BytesThatAreNotUtf8AreComparedAsTheFileHoldsThem) {
+  DaemonConfig current{"0.1.0", "/jvm/h\xffme", {"-Dx=\xc3"}, {"file:///r\x80"}, "/w\xfe,..;"};
+  TempFolder tmp;
+  current.writeTo(tmp / "fp.json");
+  std::optional<DaemonConfig> stored = DaemonConfig::readFrom(tmp / "fp.json");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(*stored, current) << "the file holds U+FFFD for each such byte";
+  EXPECT_EQ(*stored, current.asStored());
+  EXPECT_TRUE(stored->checkMismatchAgainst(current.asStored()).empty());
+  EXPECT_EQ(sample().asStored(), sample());
+}
+
 TEST(DaemonConfig, ReadingTakesAnyKeyOrderAndExtraKeysButNeedsAllFive) {
   TempFolder tmp;
   struct Case {

@@ -97,6 +97,45 @@ TEST_P(DaemonDiscovery, ADaemonKilledInTheMiddleOfACommandEndsTheRunWithOneAndIs
   EXPECT_NE(next.first("pid"), killed.first("pid"));
 }
 
+// The fingerprint file holds U+FFFD for a byte that is not UTF-8; the
+// current settings, compared as the file would hold them, still match it.
+// (The output directory stays on a plain path: the test engine's JVM, in the
+// C locale, cannot open a path with such a byte.)
+TEST(DaemonDiscoveryFingerprint, ABytePastUtf8InASettingKeepsTheDaemon) {
+  const std::string bad = "\xff\xc3(";
+  struct Case {
+    std::string name;
+    std::string workspace;  // a folder of the workspace's own to run in, or ""
+    std::string javaOpts;
+    std::string home;  // a folder beside the workspace, or ""
+  };
+  const Case cases[] = {
+      {"the workspace path", "work" + bad, "", ""},
+      {"JAVA_OPTS", "", "-Dzelk.test.bytes=" + bad, ""},
+      {"HOME", "", "", "home" + bad},
+  };
+  for (const Case& c : cases) {
+    Workspace ws;
+    fs::path cwd = ws.root();
+    if (!c.workspace.empty())
+      cwd = ws.file(c.workspace + "/build.zelk", "//| zelk-jvm-version: system\n").parent_path();
+    std::map<std::string, std::string> env = {{"ZELK_OUTPUT_DIR", (ws / "out").string()}};
+    if (!c.javaOpts.empty()) env["JAVA_OPTS"] = c.javaOpts;
+    if (!c.home.empty()) {
+      env["HOME"] = (ws.home().parent_path() / c.home).string();
+      fs::create_directories(env["HOME"]);
+    }
+    ZelkRun first = ws.run({"pid"}, env, "", cwd);
+    ASSERT_EQ(first.code, 0) << c.name << ": " << first.err;
+    ZelkRun second = ws.run({"pid"}, env, "", cwd);
+    ASSERT_EQ(second.code, 0) << c.name << ": " << second.err;
+    EXPECT_EQ(second.first("pid"), first.first("pid")) << c.name;
+    std::string log = testing::readText(ws / "out/zelk-launcher/log");
+    EXPECT_EQ(count(log, "The daemon lock is available, starting the server."), 1) << c.name;
+    EXPECT_EQ(count(log, "Terminating old daemon"), 0) << c.name;
+  }
+}
+
 TEST(DaemonDiscoveryPidLocks, StaleLockFilesAreTakenOver) {
   Workspace ws;
   // The launcher lock of a process that has ended, the daemon lock of a live
