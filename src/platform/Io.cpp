@@ -29,6 +29,13 @@ int readEvents(int fd) {
   while (ready < 0 && errno == EINTR);
   return ready < 0 ? -1 : p.revents;
 }
+
+// Waits until `fd` can take more (or is in error, which the next write tells).
+void awaitWritable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
 }  // namespace
 
 size_t readSome(int fd, char* buffer, size_t size) {
@@ -49,7 +56,9 @@ bool writeAll(int fd, std::string_view bytes) {
     if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      awaitWritable(fd);
+      continue;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }

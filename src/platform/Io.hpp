@@ -17,7 +17,9 @@ size_t readSome(int fd, char* buffer, size_t size);
 bool inputReady(int fd);
 
 // Writes all bytes; false when the descriptor refuses them (a broken
-// connection), with nothing thrown.
+// connection), with nothing thrown. A descriptor that is non-blocking (its
+// open file may be shared with a process that made it so) is waited on until
+// it takes the rest: nothing is dropped because a reader is slow.
 bool writeAll(int fd, std::string_view bytes);
 
 // A connected pair of local stream sockets, both close-on-exec.

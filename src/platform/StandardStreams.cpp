@@ -4,11 +4,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
+#include <streambuf>
+
+#include "platform/Io.hpp"
 
 namespace platform {
 
 namespace {
 unsigned closedAtStart = 0;  // bit n: descriptor n
+
+// Holds nothing back: every text goes to the descriptor in one writeAll.
+class WholeWrites : public std::streambuf {
+ public:
+  explicit WholeWrites(int fd) : fd_(fd) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    return writeAll(fd_, std::string_view(&ch, 1)) ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    return writeAll(fd_, std::string_view(text, static_cast<size_t>(size))) ? size : 0;
+  }
+
+ private:
+  const int fd_;
+};
 }  // namespace
 
 void reserveStandardDescriptors() {
@@ -22,6 +45,15 @@ void reserveStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+void writeStandardStreamsWhole() {
+  // Never destroyed: the streams may still be written while statics go away.
+  static auto* out = new WholeWrites(1);
+  static auto* err = new WholeWrites(2);
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(err);
+  std::clog.rdbuf(err);
 }
 
 bool wasClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && (closedAtStart & (1u << fd)) != 0; }

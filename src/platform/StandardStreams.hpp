@@ -13,4 +13,11 @@ void reserveStandardDescriptors();
 // Whether `fd` (0, 1 or 2) was closed when reserveStandardDescriptors ran.
 bool wasClosedAtStart(int fd);
 
+// Sends std::cout to descriptor 1 and std::cerr and std::clog to 2, each
+// text written at once through writeAll, so that a standard stream whose open
+// file another process made non-blocking waits for a slow reader: the C
+// library's streams drop the rest of a write that meets a full pipe. Code of
+// the launcher that writes the standard streams uses these or writeAll.
+void writeStandardStreamsWhole();
+
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "zelk/launcher/ZelkLauncherMain.hpp"
 
-#include <cstdio>
 #include <functional>
 #include <iostream>
 
 #include "base/lang/Throwable.hpp"
+#include "platform/Io.hpp"
 #include "platform/System.hpp"
 #include "resolver/ProxySetup.hpp"
 #include "zelk/api/PathRef.hpp"
@@ -32,9 +32,7 @@ namespace {
 
 // The report of a failure that leaves the entry unhandled.
 void reportUnhandled(const lang::Thrown& failure) {
-  std::string text = "Exception in thread \"main\" " + FailureReport::render(failure);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  platform::writeAll(2, "Exception in thread \"main\" " + FailureReport::render(failure));
 }
 
 std::optional<internal::ZelkCliConfig> parseCli(const std::vector<std::string>& args) {
@@ -188,7 +186,7 @@ int ZelkLauncherMain::main(int argc, char** argv) {
     try {
       reportUnhandled(lang::Thrown::current());
     } catch (...) {
-      std::fputs("Exception in thread \"main\" (the failure could not be described)\n", stderr);
+      platform::writeAll(2, "Exception in thread \"main\" (the failure could not be described)\n");
     }
     return 1;
   }

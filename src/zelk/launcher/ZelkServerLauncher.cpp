@@ -1,6 +1,5 @@
 #include "zelk/launcher/ZelkServerLauncher.hpp"
 
-#include <cstdio>
 #include <iostream>
 
 #include "platform/Io.hpp"
@@ -61,7 +60,7 @@ void closeQuietly(F&& close) {
 }
 
 void reportToStderr(const lang::Thrown& failure) {
-  std::fflush(stdout);
+  rpc::ConsoleStreams::standard().flush();
   std::cerr << FailureReport::render(failure) << std::flush;
 }
 

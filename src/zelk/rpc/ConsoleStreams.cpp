@@ -1,34 +1,34 @@
 #include "zelk/rpc/ConsoleStreams.hpp"
 
+#include "platform/Io.hpp"
+
 namespace zelk::rpc {
 
 ConsoleStreams& ConsoleStreams::standard() {
-  static ConsoleStreams streams(stdout, stderr);
+  static ConsoleStreams streams(1, 2);
   return streams;
 }
 
 void ConsoleStreams::flush() {
-  if (!heldFor_) return;
-  std::fwrite(held_.data(), 1, held_.size(), heldFor_);
-  std::fflush(heldFor_);
+  if (heldFor_ < 0) return;
+  platform::writeAll(heldFor_, held_);
   held_.clear();
-  heldFor_ = nullptr;
+  heldFor_ = -1;
 }
 
-void ConsoleStreams::accept(std::FILE* stream, const RpcConsole::Message& message) {
+void ConsoleStreams::accept(int fd, const RpcConsole::Message& message) {
   if (const auto* printed = std::get_if<RpcConsole::Print>(&message)) {
-    print(stream, printed->s ? std::string_view(*printed->s) : std::string_view("null"));
+    print(fd, printed->s ? std::string_view(*printed->s) : std::string_view("null"));
   } else {
     flush();
-    std::fflush(stream);
   }
 }
 
-void ConsoleStreams::print(std::FILE* stream, std::string_view text) {
+void ConsoleStreams::print(int fd, std::string_view text) {
   if (text.empty()) return;
-  if (heldFor_ != stream) {
+  if (heldFor_ != fd) {
     flush();
-    heldFor_ = stream;
+    heldFor_ = fd;
   }
   held_.append(text);
   if (held_.size() >= bound_) flush();

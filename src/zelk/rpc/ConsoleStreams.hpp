@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,16 +14,19 @@ namespace zelk::rpc {
 // interleaving of the two streams is kept. What is held goes out on `flush`
 // (a Flush message is one), when it passes `bound` bytes, and whenever the
 // RPC client is about to wait or to hand the terminal to something else.
-// Used from one thread.
+// Texts are written whole (platform::writeAll), also to a non-blocking
+// descriptor; a descriptor that refuses them (a reader that has gone) loses
+// them and the run goes on. Used from one thread.
 class ConsoleStreams {
  public:
   static constexpr size_t kDefaultBound = 64 * 1024;
 
-  ConsoleStreams(std::FILE* out, std::FILE* err, size_t bound = kDefaultBound) : out_(out), err_(err), bound_(bound) {}
+  // Over the descriptors `out` and `err`, which stay the caller's.
+  ConsoleStreams(int out, int err, size_t bound = kDefaultBound) : out_(out), err_(err), bound_(bound) {}
   ConsoleStreams(const ConsoleStreams&) = delete;
   ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 
-  // Over the process's stdout and stderr.
+  // Over the process's descriptors 1 and 2.
   static ConsoleStreams& standard();
 
   // A Print writes its text unchanged ("null" for an absent one), a Flush
@@ -32,17 +34,17 @@ class ConsoleStreams {
   void toStdout(const RpcConsole::Message& message) { accept(out_, message); }
   void toStderr(const RpcConsole::Message& message) { accept(err_, message); }
 
-  // Writes out what is held and flushes its stream.
+  // Writes out what is held.
   void flush();
 
  private:
-  void accept(std::FILE* stream, const RpcConsole::Message& message);
-  void print(std::FILE* stream, std::string_view text);
+  void accept(int fd, const RpcConsole::Message& message);
+  void print(int fd, std::string_view text);
 
-  std::FILE* const out_;
-  std::FILE* const err_;
+  const int out_;
+  const int err_;
   const size_t bound_;
-  std::FILE* heldFor_ = nullptr;  // the stream of what `held_` holds
+  int heldFor_ = -1;  // the descriptor of what `held_` holds
   std::string held_;
 };
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,15 +23,9 @@ class ConsoleCapture {
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     readEnd_ = platform::Descriptor(fds[0]);
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    out_ = ::fdopen(::dup(fds[1]), "w");
-    err_ = ::fdopen(fds[1], "w");
-    std::setvbuf(err_, nullptr, _IONBF, 0);  // as stderr is
-    streams_.emplace(out_, err_, bound);
-  }
-  ~ConsoleCapture() {
-    streams_.reset();
-    std::fclose(out_);
-    std::fclose(err_);
+    out_ = platform::Descriptor(::dup(fds[1]));
+    err_ = platform::Descriptor(fds[1]);
+    streams_.emplace(out_.get(), err_.get(), bound);
   }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
@@ -57,8 +51,8 @@ class ConsoleCapture {
 
  private:
   platform::Descriptor readEnd_;
-  std::FILE* out_;
-  std::FILE* err_;
+  platform::Descriptor out_;
+  platform::Descriptor err_;
   std::optional<ConsoleStreams> streams_;
   std::string written_;
 };
