@@ -1,6 +1,7 @@
 #include "platform/Files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,20 @@ std::uint64_t AppendFile::size() const {
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) fail(file_, errno);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::uint64_t> AppendFile::sizeWhileNamed() const {
+  struct stat opened {}, named {};
+  if (::fstat(fd_.get(), &opened) != 0) fail(file_, errno);
+  if (::stat(file_.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(opened.st_size);
+}
+
+bool AppendFile::lock() {
+  while (::flock(fd_.get(), LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  return true;
 }
 
 std::filesystem::path executablePath() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ class AppendFile {
   static AppendFile open(const std::filesystem::path& file);
   void append(std::string_view bytes);
   std::uint64_t size() const;  // as the file is now, others' appends included
+  // The size as `size` gives it while the path this was opened by still names
+  // the open file; none once the file was moved or deleted, or the path names
+  // another one.
+  std::optional<std::uint64_t> sizeWhileNamed() const;
+  // Waits for an exclusive lock of the open file (flock), which ends when the
+  // file is closed; false when the system refuses it.
+  bool lock();
 
  private:
   AppendFile(Descriptor fd, std::filesystem::path file) : fd_(std::move(fd)), file_(std::move(file)) {}

@@ -13,6 +13,35 @@ namespace zelk::launcher {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where a cut at `at` keeps whole UTF-8 characters: before a continuation byte
+// at most three steps back.
+size_t characterStart(const std::string& text, size_t at) {
+  for (int back = 0; back < 3 && at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++back) --at;
+  return at;
+}
+
+// A message past kLongestMessage keeps its first and last lines, up to half of
+// that each (a failure report: the failure and its root cause), and says how
+// much it left out between them.
+std::string shortened(const std::string& message) {
+  constexpr size_t kHalf = LauncherLog::kLongestMessage / 2;
+  if (message.size() <= LauncherLog::kLongestMessage) return message;
+  size_t headEnd = message.rfind('\n', kHalf - 1);
+  headEnd = headEnd == std::string::npos ? characterStart(message, kHalf) : headEnd + 1;
+  size_t tailStart = message.find('\n', message.size() - kHalf);
+  if (tailStart == std::string::npos || tailStart + 1 == message.size())
+    tailStart = characterStart(message, message.size() - kHalf);
+  else
+    ++tailStart;
+  std::string head = message.substr(0, headEnd);
+  if (!head.ends_with('\n')) head += '\n';
+  return head + fmt::format("... {} bytes left out\n", tailStart - headEnd) + message.substr(tailStart);
+}
+
+}  // namespace
+
 LauncherLog::~LauncherLog() {
   try {
     flush();
@@ -69,16 +98,30 @@ void LauncherLog::breakCycle() {
 }
 
 void LauncherLog::writeRecord(const std::string& message) {
-  if (!out_) open();
-  if (size_ >= kRotateBytes && (size_ = out_->size()) >= kRotateBytes) {
-    std::error_code ignored;  // another launcher may have moved it already
-    fs::rename(file_, fs::path(file_.string() + ".1"), ignored);
+  if (!out_) {
+    open();
+  } else if (std::optional<std::uint64_t> size = out_->sizeWhileNamed()) {
+    size_ = *size;
+  } else {
     out_.reset();
     open();
   }
-  std::string record = stamp() + " " + message + "\n";
+  if (size_ >= kRotateBytes) rotate();
+  std::string record = stamp() + " " + shortened(message) + "\n";
   out_->append(record);
-  size_ += record.size();
+}
+
+// Two launchers that hold the same file may both find it past the bound: the
+// lock lets one move it, and the other then finds the path naming the fresh
+// file, which it must not move over the one just kept.
+void LauncherLog::rotate() {
+  out_->lock();  // refused: rotate all the same
+  if (out_->sizeWhileNamed()) {
+    std::error_code ignored;
+    fs::rename(file_, fs::path(file_.string() + ".1"), ignored);
+  }
+  out_.reset();  // ends the lock
+  open();
 }
 
 void LauncherLog::remember(const std::string& message) {

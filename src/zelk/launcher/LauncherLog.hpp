@@ -22,7 +22,14 @@ namespace zelk::launcher {
 // line "... repeated N times" (or "... the last K lines repeated N times")
 // when something else comes or the log is flushed. Once the file passes
 // kRotateBytes it is moved to `log.1` (replacing an older one) and started
-// afresh, so the log stays bounded.
+// afresh, so the log stays bounded; a message longer than kLongestMessage
+// keeps its first and last lines only.
+//
+// Several launchers may write the log at once, and it may be deleted while
+// they run: before each record the path is looked at, and when it no longer
+// names the open file (another launcher moved it, or it was deleted) the
+// path is opened afresh. Only a launcher whose open file the path still
+// names moves it.
 class LauncherLog {
  public:
   explicit LauncherLog(std::filesystem::path file) : file_(std::move(file)) {}
@@ -38,18 +45,20 @@ class LauncherLog {
   void flush();
 
   static constexpr std::uint64_t kRotateBytes = 4u << 20;
+  static constexpr size_t kLongestMessage = kRotateBytes / 2;
   static constexpr size_t kLongestCycle = 16;
 
  private:
   void breakCycle();
   void writeRecord(const std::string& message);
+  void rotate();
   void remember(const std::string& message);
   const std::string& stamp();
   void open();
 
   std::filesystem::path file_;
   std::optional<platform::AppendFile> out_;
-  std::uint64_t size_ = 0;  // of the file, as far as this process knows
+  std::uint64_t size_ = 0;  // of the file when last looked at
   std::deque<std::string> recent_;  // the last messages written, oldest first
   size_t period_ = 0;   // the length of the cycle being counted, 0 for none
   size_t matched_ = 0;  // the messages of the current cycle seen so far
