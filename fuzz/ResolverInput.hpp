@@ -28,7 +28,6 @@ inline resolver::maven::Params fixedParams() {
   params.systemProperties = std::map<std::string, std::string>{
       {"java.version", "17.0.2"}, {"os.name", "Linux"}, {"os.arch", "amd64"}, {"os.version", "6.1"},
       {"path.separator", ":"}, {"user.home", "/home/u"}};
-  params.environment = std::map<std::string, std::string>{{"HOME", "/home/u"}, {"JAVA_HOME", "/jvm"}};
   params.jdkVersion = "17.0.2";
   params.parallelFetches = 1;
   return params;

@@ -26,12 +26,16 @@ std::string Interpolation::operator()(const std::string& text) const {
   if (text.find("${") == std::string::npos) return text;
   std::vector<std::string> active;
   std::string out = expand(text, active);
-  spent_ += out.size();
+  count(out.size());
+  return out;
+}
+
+void Interpolation::count(size_t size) const {
+  spent_ += size;
   if (spent_ > kMaxPerPom)
     throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxPerPom) +
                           " characters in all");
-  if (resolution_) resolution_->spend(out.size(), module_);
-  return out;
+  if (resolution_) resolution_->spend(size, module_);
 }
 
 const std::string* Interpolation::lookup(const std::string& name) const {
@@ -39,11 +43,26 @@ const std::string* Interpolation::lookup(const std::string& name) const {
     auto it = table->find(name);
     if (it != table->end()) return &it->second;
   }
-  if (environment_ && name.starts_with("env.")) {
-    auto it = environment_->find(name.substr(4));
-    if (it != environment_->end()) return &it->second;
-  }
   return nullptr;
+}
+
+const std::string& Interpolation::expandName(const std::string& name, const std::string& value,
+                                             std::vector<std::string>& active) const {
+  auto done = expanded_.find(name);
+  if (done != expanded_.end()) return done->second;
+  if (std::find(active.begin(), active.end(), name) != active.end()) {
+    std::string chain;
+    for (const std::string& a : active) chain += a + " -> ";
+    throw ResolutionError("Cycle in the properties of " + module_ + ": " + chain + name);
+  }
+  if (active.size() == kMaxDepth)
+    throw ResolutionError("The properties of " + module_ + " nest more than " + std::to_string(kMaxDepth) +
+                          " deep, at " + name);
+  active.push_back(name);
+  std::string out = expand(value, active);
+  active.pop_back();
+  count(out.size());
+  return expanded_.emplace(name, std::move(out)).first->second;
 }
 
 std::string Interpolation::expand(const std::string& text, std::vector<std::string>& active) const {
@@ -58,24 +77,13 @@ std::string Interpolation::expand(const std::string& text, std::vector<std::stri
     }
     out.append(text, pos, start - pos);
     std::string name = text.substr(start + 2, end - start - 2);
-    const std::string* value = lookup(name);
-    if (!value) {
-      out.append(text, start, end - start + 1);
-    } else {
-      if (std::find(active.begin(), active.end(), name) != active.end()) {
-        std::string chain;
-        for (const std::string& a : active) chain += a + " -> ";
-        throw ResolutionError("Cycle in the properties of " + module_ + ": " + chain + name);
-      }
-      if (active.size() == kMaxDepth)
-        throw ResolutionError("The properties of " + module_ + " nest more than " + std::to_string(kMaxDepth) +
-                              " deep, at " + name);
-      active.push_back(name);
-      out += expand(*value, active);
-      active.pop_back();
+    if (const std::string* value = lookup(name)) {
+      out += expandName(name, *value, active);
       if (out.size() > kMaxLength)
         throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxLength) +
                               " characters, at " + name);
+    } else {
+      out.append(text, start, end - start + 1);
     }
     pos = end + 1;
   }

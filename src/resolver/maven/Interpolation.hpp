@@ -25,28 +25,33 @@ class ExpansionBudget {
 };
 
 // Replaces ${name} in the texts of one POM. A name is looked up in each table
-// in turn, then "env.NAME" in the environment; values are expanded in their
-// turn. Unknown names stay as written; a name that refers back to itself, and
-// an expansion past the bounds (on one value, on all the values of one POM,
-// and on `resolution` when given), is a ResolutionError naming `module`. One
-// object serves one thread.
+// in turn; values are expanded in their turn, each name once until the tables
+// change (forget()), so the work is that of the text produced. Unknown names
+// stay as written; a name that refers back to itself, and an expansion past
+// the bounds (on one value, on all the values of one POM, intermediate ones
+// included, and on `resolution` when given), is a ResolutionError naming
+// `module`. One object serves one thread.
 class Interpolation {
  public:
-  Interpolation(std::vector<const PropertyMap*> tables, const PropertyMap* environment, std::string module,
-                ExpansionBudget* resolution = nullptr)
-      : tables_(std::move(tables)), environment_(environment), module_(std::move(module)), resolution_(resolution) {}
+  Interpolation(std::vector<const PropertyMap*> tables, std::string module, ExpansionBudget* resolution = nullptr)
+      : tables_(std::move(tables)), module_(std::move(module)), resolution_(resolution) {}
 
   std::string operator()(const std::string& text) const;
+  // The tables have changed: what was expanded from them is stale.
+  void forget() const { expanded_.clear(); }
 
  private:
   std::string expand(const std::string& text, std::vector<std::string>& active) const;
+  const std::string& expandName(const std::string& name, const std::string& value,
+                                std::vector<std::string>& active) const;
   const std::string* lookup(const std::string& name) const;
+  void count(size_t size) const;
 
   std::vector<const PropertyMap*> tables_;
-  const PropertyMap* environment_;
   std::string module_;
   ExpansionBudget* resolution_;
-  mutable size_t spent_ = 0;  // by this POM
+  mutable size_t spent_ = 0;                               // by this POM
+  mutable std::map<std::string, std::string> expanded_;  // name -> its value, expanded
 };
 
 }  // namespace resolver::maven

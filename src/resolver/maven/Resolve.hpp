@@ -30,11 +30,11 @@ struct Dependency {
 };
 
 struct Params {
-  // Settings for ${...} in POMs (after the POM's own properties) and for
-  // profile activation; absent: the process-wide system properties.
+  // The system properties that profile activations read (os.*,
+  // java.version); absent: the process-wide ones. ${...} in POMs never reads
+  // them, nor the environment: a POM must not lift the launcher's secrets
+  // (a proxy password, a token) into a request.
   std::optional<std::map<std::string, std::string>> systemProperties;
-  // The variables behind ${env.NAME}; absent: the process environment.
-  std::optional<std::map<std::string, std::string>> environment;
   // The JDK version that <jdk> activations are matched against; absent: the
   // "java.version" system property. Without one, such profiles are inactive.
   std::optional<std::string> jdkVersion;

@@ -25,7 +25,6 @@ class IvyResolution : public ::testing::Test {
     std::vector<std::string> p = maven::testing::parts(coordinates);
     maven::Params params;
     params.systemProperties = std::map<std::string, std::string>{};
-    params.environment = std::map<std::string, std::string>{};
     std::vector<std::string> out;
     for (const ArtifactRef& ref : maven::resolve({{p[0], p[1], p[2], "", "", {}}}, repositories, source, params)) {
       if (ref.repositoryRoot == ivy.root()) {

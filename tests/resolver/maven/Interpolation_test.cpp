@@ -11,10 +11,27 @@ namespace {
 
 TEST(InterpolationTest, ExpandsNestedNamesAndKeepsUnknownOnes) {
   PropertyMap properties{{"a", "${b}-${b}"}, {"b", "x"}, {"self", "${self}"}};
-  PropertyMap environment{{"HOME", "/home/u"}};
-  Interpolation interp({&properties}, &environment, "g:m:1");
-  EXPECT_EQ(interp("${a}/${env.HOME}/${nope}"), "x-x//home/u/${nope}");
+  Interpolation interp({&properties}, "g:m:1");
+  EXPECT_EQ(interp("${a}/${env.HOME}/${nope}"), "x-x/${env.HOME}/${nope}");
   EXPECT_THROW(interp("${self}"), ResolutionError);
+  // A value expanded once stands until the tables are said to have changed.
+  properties["b"] = "y";
+  EXPECT_EQ(interp("${a}"), "x-x");
+  interp.forget();
+  EXPECT_EQ(interp("${a}"), "y-y");
+}
+
+// Each level names the one below twice and adds nothing: the text stays
+// empty, while expanding the names anew at each use would take 2^40 steps.
+TEST(InterpolationTest, EmptyValuesThatDoubleAtEachLevelAreExpandedOnce) {
+  PropertyMap properties{{"p0", ""}};
+  for (int i = 1; i <= 40; ++i) {
+    std::string previous = "${p" + std::to_string(i - 1) + "}";
+    properties["p" + std::to_string(i)] = previous + previous;
+  }
+  Interpolation interp({&properties}, "g:m:1");
+  EXPECT_EQ(interp("1${p40}"), "1");
+  EXPECT_EQ(interp("${p40}${p40}-${p39}"), "-");
 }
 
 TEST(InterpolationTest, APropertyThatDoublesAtEachLevelIsRefused) {
@@ -25,7 +42,7 @@ TEST(InterpolationTest, APropertyThatDoublesAtEachLevelIsRefused) {
     std::string previous = "${p" + std::to_string(i - 1) + "}";
     properties["p" + std::to_string(i)] = previous + previous;
   }
-  Interpolation interp({&properties}, nullptr, "g:m:1");
+  Interpolation interp({&properties}, "g:m:1");
   try {
     interp("${p22}");
     FAIL() << "expanded";
@@ -70,7 +87,6 @@ TEST(InterpolationTest, TheExpansionOfAPomAndOfAResolutionIsBoundedAsAWhole) {
     std::vector<std::string> p = testing::parts(coordinates);
     Params params;
     params.systemProperties = std::map<std::string, std::string>{};
-    params.environment = std::map<std::string, std::string>{};
     try {
       resolve({{p[0], p[1], p[2], "", "", {}}}, {repo.root()}, source, params);
     } catch (const ResolutionError& e) {

@@ -25,7 +25,6 @@ Dependency root(const std::string& coordinates, std::vector<Exclusion> exclusion
 Params fixedParams() {
   Params params;
   params.systemProperties = {{"os.name", "Linux"}, {"os.arch", "amd64"}, {"path.separator", ":"}};
-  params.environment = std::map<std::string, std::string>{};
   return params;
 }
 
@@ -311,7 +310,9 @@ TEST_F(ResolveTest, ProfilesWithTheActivationsRealPomsUse) {
   jar("org.x:a:1", "<properties><flavour>full</flavour></properties><profiles>" +
                        profile("<property><name>flavour</name><value>full</value></property>", "org.x:by-pom-property:1") +
                        profile("<property><name>!skip.it</name></property>", "org.x:by-absent-property:1") +
-                       profile("<property><name>user.region</name></property>", "org.x:by-system-property:1") +
+                       profile("<property><name>os.name</name><value>Linux</value></property>",
+                               "org.x:by-system-property:1") +
+                       profile("<property><name>user.region</name></property>", "org.x:never6:1") +
                        profile("<property><name>flavour</name><value>!full</value></property>", "org.x:never1:1") +
                        profile("<os><family>unix</family></os>", "org.x:on-unix:1") +
                        profile("<os><family>windows</family></os>", "org.x:never2:1") +
@@ -346,30 +347,30 @@ TEST_F(ResolveTest, ProfilesContributePropertiesAndManagement) {
   EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "lib-2.jar", "other-7.jar"}));
 }
 
-TEST_F(ResolveTest, PropertiesFromTheSystemAndTheEnvironment) {
-  jar("org.x:a:1", deps({"org.x:lib:${lib.version}", "org.x:env:${env.ENV_VERSION}"}));
-  jar("org.x:lib:4");
-  jar("org.x:env:5");
+// ${...} reads the POMs' own properties only: names that the launcher's
+// system properties or environment hold (a proxy password, a token) stay as
+// written, so no secret reaches a request path or a message.
+TEST_F(ResolveTest, NeitherSystemPropertiesNorTheEnvironmentAreExpanded) {
+  const std::vector<std::string> names = {"env.ZELK_TEST_TOKEN", "http.proxyPassword", "https.proxyPassword",
+                                          "user.home", "user.name"};
   Params params = fixedParams();
-  params.systemProperties->emplace("lib.version", "4");
-  params.environment = std::map<std::string, std::string>{{"ENV_VERSION", "5"}};
-  EXPECT_EQ(files({root("org.x:a:1")}, params), (std::vector<std::string>{"a-1.jar", "lib-4.jar", "env-5.jar"}));
-  // An unknown one stays as written, and so names the missing file.
-  params.systemProperties->erase("lib.version");
-  EXPECT_EQ(failure({root("org.x:a:1")}, params),
-            "Error downloading org.x:lib:${lib.version}\n  not found: " + repo.root() +
-                "/org/x/lib/${lib.version}/lib-${lib.version}.pom");
+  for (const std::string& name : names) params.systemProperties->emplace(name, "secret-" + name);
+  setenv("ZELK_TEST_TOKEN", "secret-token", 1);
+  platform::SystemProperties::set("http.proxyPassword", "secret-process");
+  for (const std::string& name : names) {
+    jar("org.x:a:1", deps({"org.x:leak-${" + name + "}:1"}));
+    for (const Params& p : {params, Params{}}) {
+      std::string failed = failure({root("org.x:a:1")}, p);
+      EXPECT_EQ(failed, "Error downloading org.x:leak-${" + name + "}:1\n  not found: " + repo.root() + "/org/x/leak-${" +
+                            name + "}/1/leak-${" + name + "}-1.pom");
+    }
+  }
+  for (const std::string& url : source.requests()) EXPECT_EQ(url.find("secret"), std::string::npos) << url;
+  platform::SystemProperties::remove("http.proxyPassword");
+  unsetenv("ZELK_TEST_TOKEN");
 
   jar("org.x:b:1", "<properties><p>${q}</p><q>${p}</q></properties>" + deps({"org.x:lib:${p}"}));
   EXPECT_EQ(failure({root("org.x:b:1")}), "Cycle in the properties of org.x:b:1: p -> q -> p");
-}
-
-TEST_F(ResolveTest, ByDefaultTheProcessSystemPropertiesCount) {
-  jar("org.x:a:1", deps({"org.x:lib:${zelk.test.lib.version}"}));
-  jar("org.x:lib:8");
-  platform::SystemProperties::set("zelk.test.lib.version", "8");
-  EXPECT_EQ(files({root("org.x:a:1")}, Params{}), (std::vector<std::string>{"a-1.jar", "lib-8.jar"}));
-  platform::SystemProperties::remove("zelk.test.lib.version");
 }
 
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {

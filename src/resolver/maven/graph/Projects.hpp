@@ -21,7 +21,6 @@ class Projects {
  public:
   struct Settings {
     PropertyMap systemProperties;
-    PropertyMap environment;
     std::optional<std::string> jdkVersion;
   };
 

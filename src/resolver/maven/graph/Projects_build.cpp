@@ -99,14 +99,19 @@ PropertyMap builtinProperties(const Pom& pom, const Declared& own) {
   return builtins;
 }
 
-// Profiles see the properties gathered so far, then the system properties.
+// What profile activations read of the running system: its os.* and
+// java.version properties, never one that may hold a secret (a proxy
+// password, say).
+bool readableByActivation(const std::string& name) { return name.starts_with("os.") || name == "java.version"; }
+
+// Profiles see the properties gathered so far, then those system properties.
 ActivationContext seeing(ActivationContext context, const PropertyMap& properties, const Interpolation& interp,
                          const PropertyMap& systemProperties) {
   context.property = [&](const std::string& name) -> std::optional<std::string> {
     auto it = properties.find(name);
     if (it != properties.end()) return interp(it->second);
     auto sys = systemProperties.find(name);
-    if (sys != systemProperties.end()) return sys->second;
+    if (sys != systemProperties.end() && readableByActivation(name)) return sys->second;
     return std::nullopt;
   };
   return context;
@@ -125,13 +130,16 @@ std::vector<const PomProfile*> activeProfiles(const Pom& pom, const ActivationCo
 
 // Properties from the farthest parent down, each POM's active profiles after
 // its own properties.
-void gatherProperties(std::vector<Level>& lineage, PropertyMap& properties, const ActivationContext& context) {
+void gatherProperties(std::vector<Level>& lineage, PropertyMap& properties, const ActivationContext& context,
+                      const Interpolation& interp) {
   for (size_t i = lineage.size(); i-- > 0;) {
     Level& level = lineage[i];
     for (const auto& [k, v] : level.pom->properties) properties[k] = v;
+    interp.forget();
     level.activeProfiles = activeProfiles(*level.pom, context);
     for (const PomProfile* profile : level.activeProfiles)
       for (const auto& [k, v] : profile->properties) properties[k] = v;
+    interp.forget();
   }
 }
 
@@ -242,11 +250,11 @@ std::shared_ptr<const Project> Projects::fromPom(const Module& module, const std
   Declared own = declared(pom, module, version);
   PropertyMap builtins = builtinProperties(pom, own);
   PropertyMap properties;
-  Interpolation interp({&builtins, &properties, &settings_.systemProperties}, &settings_.environment, self,
-                       &expansion_);
-  gatherProperties(lineage, properties, seeing(activation_, properties, interp, settings_.systemProperties));
+  Interpolation interp({&builtins, &properties}, self, &expansion_);
+  gatherProperties(lineage, properties, seeing(activation_, properties, interp, settings_.systemProperties), interp);
   own.version = trimXmlSpace(interp(own.version));
   setVersion(builtins, own.version);
+  interp.forget();
 
   auto project = std::make_shared<Project>();
   project->module = module;

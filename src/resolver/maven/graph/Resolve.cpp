@@ -1,6 +1,5 @@
 #include "resolver/maven/Resolve.hpp"
 
-#include "platform/System.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/maven/graph/Graph.hpp"
 
@@ -17,7 +16,6 @@ std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std
                                  Source& source, const Params& params) {
   Projects::Settings settings;
   settings.systemProperties = params.systemProperties.value_or(platform::SystemProperties::all());
-  settings.environment = params.environment.value_or(platform::environment());
   settings.jdkVersion = params.jdkVersion;
   if (!settings.jdkVersion) {
     auto it = settings.systemProperties.find("java.version");
