@@ -10,30 +10,10 @@ namespace resolver::maven {
 
 namespace {
 
-std::string exclusionText(const std::vector<Exclusion>& exclusions) {
-  std::string out;
-  for (const Exclusion& e : exclusions) out += e.groupId + ":" + e.artifactId + ",";
-  return out;
-}
-
-bool excludes(const std::vector<Exclusion>& exclusions, const Module& module) {
-  return std::any_of(exclusions.begin(), exclusions.end(), [&](const Exclusion& e) {
-    return (e.groupId == "*" || e.groupId == module.groupId) && (e.artifactId == "*" || e.artifactId == module.artifactId);
-  });
-}
-
-bool exclusionLess(const Exclusion& x, const Exclusion& y) {
-  return std::tie(x.groupId, x.artifactId) < std::tie(y.groupId, y.artifactId);
-}
-
-std::vector<Exclusion> unite(std::vector<Exclusion> a, const std::vector<Exclusion>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  std::sort(a.begin(), a.end(), exclusionLess);
-  a.erase(std::unique(a.begin(), a.end()), a.end());
-  return a;
-}
-
 constexpr int kMaxRounds = 200;
+// Real graphs have some hundreds of nodes; exclusion sets that no other one
+// covers could make a crafted graph grow without end.
+constexpr size_t kMaxNodes = 100'000;
 
 // The version that a latest.* constraint picked, as a plain preference: a
 // version text from the metadata is never read as a range or keyword.
@@ -54,10 +34,27 @@ VersionConstraint parseConstraint(const std::string& text, const Module& module,
 
 int Graph::add(Node node) {
   std::string key = node.module.text() + "|" + node.constraint + "|" + node.type + "|" + node.classifier + "|" +
-                    exclusionText(node.exclusions) + "|" + std::to_string(node.overrides) + "|" + node.configuration;
+                    std::to_string(node.exclusions) + "|" + std::to_string(node.overrides) + "|" + node.configuration;
   auto [it, inserted] = nodeIndex_.emplace(key, static_cast<int>(nodes_.size()));
-  if (inserted) nodes_.push_back(std::move(node));
+  if (!inserted) return it->second;
+  if (nodes_.size() == kMaxNodes)
+    throw ResolutionError("The dependency graph has more than " + std::to_string(kMaxNodes) + " nodes, at " +
+                          node.module.text() + " (from " + node.requester + ")");
+  nodes_.push_back(std::move(node));
   return it->second;
+}
+
+std::string Graph::coverKey(const Node& node) {
+  return node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides) + "|" +
+         node.configuration;
+}
+
+bool Graph::Covering::covers(const Node& node, const ExclusionSets& sets) {
+  std::vector<int>& earlier = byKey[coverKey(node)];
+  if (std::any_of(earlier.begin(), earlier.end(), [&](int e) { return sets.includes(node.exclusions, e); }))
+    return true;
+  earlier.push_back(node.exclusions);
+  return false;
 }
 
 void Graph::resolve(const std::vector<Dependency>& roots) {
@@ -71,8 +68,8 @@ void Graph::addRoots(const std::vector<Dependency>& roots) {
   for (const Dependency& root : roots) {
     Module module{root.groupId, root.artifactId};
     parseConstraint(root.version, module, requester);
-    roots_.push_back(
-        add({module, root.version, root.type, root.classifier, unite(root.exclusions, {}), 0, requester, "", {}, ""}));
+    int exclusions = exclusionSets_.unite(0, root.exclusions, module.text());
+    roots_.push_back(add({module, root.version, root.type, root.classifier, exclusions, 0, requester, "", {}, ""}));
   }
 }
 
@@ -214,10 +211,21 @@ void Graph::fetchMissing() {
 
 const Project& Graph::projectOf(const Module& module) const { return *loaded_.at({module, chosen_.at(module)}); }
 
+// A node covered by one before it in breadth-first order brings nothing the
+// class path would take, so its dependencies are not taken in: without this,
+// a module that depends on itself under several exclusions would make a node
+// of every subset of them.
 bool Graph::expand(const std::vector<int>& live) {
   bool changed = false;
+  Covering covering;
   for (int index : live) {
     Node& node = nodes_[static_cast<size_t>(index)];
+    if (covering.covers(node, exclusionSets_)) {
+      changed = changed || !node.children.empty();
+      node.children.clear();
+      node.expandedAt.clear();
+      continue;
+    }
     auto chosen = chosen_.find(node.module);
     if (chosen == chosen_.end()) continue;  // no version for now
     const std::string& version = chosen->second;
@@ -254,36 +262,28 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
   std::string requester = project.module.text() + ":" + project.version;
   std::vector<Node> children;
   for (ProjectDependency& dep : ivy::dependenciesOf(project, node.configuration)) {
-    if (dep.optional || excludes(node.exclusions, dep.module)) continue;
+    if (dep.optional || exclusionSets_.excludes(node.exclusions, dep.module)) continue;
     // Management from above overrides what this POM declares.
     if (const ProjectDependency* managed = overrideOf(node.overrides, dep.key())) {
       if (!managed->version.empty()) dep.version = managed->version;
-      dep.exclusions = unite(dep.exclusions, managed->exclusions);
+      dep.exclusions.insert(dep.exclusions.end(), managed->exclusions.begin(), managed->exclusions.end());
     }
-    children.push_back({dep.module, dep.version, dep.type, dep.classifier, unite(node.exclusions, dep.exclusions),
-                        childOverrides, requester, "", {}, dep.configuration});
+    int exclusions = exclusionSets_.unite(node.exclusions, dep.exclusions, dep.module.text());
+    children.push_back(
+        {dep.module, dep.version, dep.type, dep.classifier, exclusions, childOverrides, requester, "", {}, dep.configuration});
   }
   return children;
 }
 
 std::vector<int> Graph::classPathOrder() const {
-  // A node is covered by an earlier one of the same module, file and
-  // inherited management whose exclusions it includes.
-  std::map<std::string, std::vector<const std::vector<Exclusion>*>> seen;
+  Covering covering;
   std::vector<int> order;
   std::deque<int> queue(roots_.begin(), roots_.end());
   while (!queue.empty()) {
     int index = queue.front();
     queue.pop_front();
     const Node& node = nodes_[static_cast<size_t>(index)];
-    std::string key = node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides) + "|" +
-                      node.configuration;
-    std::vector<const std::vector<Exclusion>*>& earlier = seen[key];
-    bool covered = std::any_of(earlier.begin(), earlier.end(), [&](const std::vector<Exclusion>* e) {
-      return std::includes(node.exclusions.begin(), node.exclusions.end(), e->begin(), e->end(), exclusionLess);
-    });
-    if (covered) continue;
-    earlier.push_back(&node.exclusions);
+    if (covering.covers(node, exclusionSets_)) continue;
     order.push_back(index);
     queue.insert(queue.end(), node.children.begin(), node.children.end());
   }

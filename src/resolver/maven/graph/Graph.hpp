@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resolver/maven/WorkerPool.hpp"
+#include "resolver/maven/graph/ExclusionSets.hpp"
 #include "resolver/maven/graph/Projects.hpp"
 
 namespace resolver::maven {
@@ -26,6 +27,8 @@ class Graph {
   void resolve(const std::vector<Dependency>& roots);
   // The files of the graph, breadth first from the roots, each file once.
   std::vector<ArtifactRef> artifacts() const;
+  // How many nodes the graph grew to.
+  size_t size() const { return nodes_.size(); }
 
  private:
   // The dependency management met on the way down to a node, as a chain of
@@ -38,13 +41,23 @@ class Graph {
     Module module;
     std::string constraint;
     std::string type, classifier;
-    std::vector<Exclusion> exclusions;  // sorted
+    int exclusions = 0;                 // in exclusionSets_
     int overrides = 0;                  // management inherited from the nodes above
     std::string requester;              // the project that first asked for it
     std::string expandedAt;             // the version its children were taken from
     std::vector<int> children;
     std::string configuration;  // what it asks of its module (empty: a class path's)
   };
+
+  // Nodes met so far in breadth-first order, by what a class path takes of
+  // them. A node is covered by an earlier one of the same module, file,
+  // inherited management and configuration whose exclusions it includes.
+  struct Covering {
+    std::map<std::string, std::vector<int>> byKey;  // -> the exclusions of the nodes not covered
+    // Whether an earlier node covers `node`; if none does, `node` is noted.
+    bool covers(const Node& node, const ExclusionSets& sets);
+  };
+  static std::string coverKey(const Node& node);
 
   int add(Node node);
   void addRoots(const std::vector<Dependency>& roots);
@@ -66,6 +79,7 @@ class Graph {
 
   Projects& projects_;
   WorkerPool pool_;
+  ExclusionSets exclusionSets_;
   std::vector<Node> nodes_;
   std::unordered_map<std::string, int> nodeIndex_;
   std::vector<int> roots_;

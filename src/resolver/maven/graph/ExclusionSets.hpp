@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resolver/maven/Project.hpp"
+
+namespace resolver::maven {
+
+// The sets of exclusions that the nodes of a dependency graph carry, each
+// distinct set kept once and named by its index; 0 is the empty set. A path
+// adds the exclusions met on the way, so a crafted chain of POMs could make
+// every node hold a copy of a longer list: the entries of all the sets
+// together are bounded.
+class ExclusionSets {
+ public:
+  // Real graphs keep a few thousand entries in all.
+  static constexpr size_t kMaxEntries = 200'000;
+
+  // The set of `set` and `more` together; past the bound, a ResolutionError
+  // that names `module`, whose node would carry it.
+  int unite(int set, const std::vector<Exclusion>& more, const std::string& module);
+  bool excludes(int set, const Module& module) const;
+  // Whether `set` holds every exclusion of `other`.
+  bool includes(int set, int other) const;
+  size_t entries() const { return entries_; }
+
+ private:
+  std::vector<std::vector<Exclusion>> sets_{{}};  // each sorted, no entry twice
+  std::map<std::string, int> index_;             // a set's text -> its index
+  size_t entries_ = 0;
+};
+
+}  // namespace resolver::maven
