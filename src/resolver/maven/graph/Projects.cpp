@@ -1,6 +1,7 @@
 #include "resolver/maven/graph/Projects.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "resolver/FetchError.hpp"
 #include "resolver/ivy/IvyProject.hpp"
@@ -30,6 +31,27 @@ std::string moduleDirectory(const Module& module) {
 std::string versionDirectory(const Module& module, const std::string& version) {
   return moduleDirectory(module) + "/" + safeName(baseVersion(version), module.text() + ":" + version);
 }
+
+namespace {
+
+// A range tries the versions the metadata lists from the highest down until
+// one has its POM; real ones find it among the first few.
+constexpr size_t kMaxCandidates = 20;
+// Real graphs read some hundreds of POMs, parents and imported BOMs
+// included; a repository that makes up new modules without end is stopped.
+constexpr size_t kMaxPoms = 1000;
+
+// "; no POM for 1.3, 1.2", and how many were left untried.
+std::string triedText(const std::vector<std::string>& candidates, size_t tried) {
+  if (tried == 0) return "";
+  std::string text = "; no POM for ";
+  for (size_t i = 0; i < tried; ++i) text += (i == 0 ? "" : ", ") + candidates[i];
+  if (tried < candidates.size())
+    text += " (the highest " + std::to_string(tried) + " of " + std::to_string(candidates.size()) + " candidates)";
+  return text;
+}
+
+}  // namespace
 
 std::string Projects::coordinates(const Module& module, const std::string& version) {
   return module.text() + ":" + version;
@@ -150,6 +172,9 @@ const Projects::Outcome& Projects::fetch(const Module& module, const std::string
     std::lock_guard lock(mutex_);
     auto it = fetched_.find(key);
     if (it == fetched_.end()) {
+      if (fetched_.size() == kMaxPoms)
+        throw ResolutionError("The resolution needs more than " + std::to_string(kMaxPoms) +
+                              " POMs (of modules, parents and imported BOMs), at " + key);
       future = promise.get_future().share();
       fetched_.emplace(key, future);
       mine = true;
@@ -172,8 +197,9 @@ std::vector<std::string> Projects::candidates(const Metadata& metadata, const Ve
   for (const std::string& v : metadata.versions) listed.emplace_back(v);
   std::sort(listed.begin(), listed.end(), [](const Version& a, const Version& b) { return a > b; });
   std::vector<std::string> out;
+  std::unordered_set<std::string> taken;
   auto add = [&](const std::string& v) {
-    if (!v.empty() && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    if (!v.empty() && taken.insert(v).second) out.push_back(v);
   };
   if (!constraint.latest) {
     if (!metadata.release.empty() && constraint.interval.contains(Version(metadata.release))) add(metadata.release);
@@ -262,11 +288,13 @@ std::string Projects::pickVersion(const Module& module, const VersionConstraint&
       metadata = versionsFromListing(repository, path, failures);
     }
     if (!metadata) continue;
-    for (const std::string& candidate : candidates(*metadata, constraint))
-      if (fetch(module, candidate).fetched) return candidate;
+    std::vector<std::string> listed = candidates(*metadata, constraint);
+    size_t tried = std::min(listed.size(), kMaxCandidates);
+    for (size_t i = 0; i < tried; ++i)
+      if (fetch(module, listed[i]).fetched) return listed[i];
     failures.push_back("No version available in " +
                        (constraint.latest ? constraint.text : constraint.interval.text()) + " (" + repository + "/" +
-                       path + ")");
+                       path + ")" + triedText(listed, tried));
   }
   throw ResolutionError("Error downloading " + module.text() + ":" + constraint.text + joinedLines(failures));
 }
