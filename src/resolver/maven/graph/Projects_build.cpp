@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "base/toolbox/Text.hpp"
 #include "resolver/ivy/IvyProject.hpp"
@@ -34,13 +35,14 @@ std::string cycleText(const std::vector<std::string>& names, const std::string& 
 
 // Profile entries replace the POM's own ones of the same key and add the rest.
 void inject(std::vector<PomDependency>& into, const std::vector<PomDependency>& entries) {
+  if (entries.empty()) return;
+  auto keyOf = [](const PomDependency& d) { return managementKey(d.groupId, d.artifactId, d.type, d.classifier); };
+  std::unordered_map<std::string, size_t> at;
+  for (size_t i = 0; i < into.size(); ++i) at.emplace(keyOf(into[i]), i);
   for (const PomDependency& e : entries) {
-    auto same = std::find_if(into.begin(), into.end(), [&](const PomDependency& d) {
-      return managementKey(d.groupId, d.artifactId, d.type, d.classifier) ==
-             managementKey(e.groupId, e.artifactId, e.type, e.classifier);
-    });
-    if (same != into.end()) *same = e;
-    else into.push_back(e);
+    auto [it, added] = at.emplace(keyOf(e), into.size());
+    if (added) into.push_back(e);
+    else into[it->second] = e;
   }
 }
 
