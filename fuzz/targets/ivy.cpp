@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = zelk::fuzz::firstLineAndRest(zelk::fuzz::textOf(data, size));
   const std::string& line = parts.first;
   const std::set<std::string> active{"compile", "runtime", "default"};
-  zelk::fuzz::tolerateOwnFailures([&] { mappedConfigurations(line, active); });
+  zelk::fuzz::tolerateOwnFailures([&] { mappedConfigurations(line, active, "org.fuzz:a:1"); });
   zelk::fuzz::tolerateOwnFailures([&] { parseWanted(line); });
   zelk::fuzz::tolerateOwnFailures([&] {
     substitute(line, {{"organisation", "org.x"}, {"module", "a"}, {"revision", "1.0"}, {"ext", "jar"}});
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::fuzz::tolerateOwnFailures([&] {
     Descriptor d = parseIvyXml(parts.second, "https://repo.test/org.x/a/1.0/ivy.xml");
     for (const IvyDependency& dependency : d.dependencies)
-      mappedConfigurations(dependency.configurations.empty() ? d.defaultMapping : dependency.configurations, active);
+      mappedConfigurations(dependency.configurations.empty() ? d.defaultMapping : dependency.configurations, active,
+                           "org.fuzz:a:1");
   });
   return 0;
 }

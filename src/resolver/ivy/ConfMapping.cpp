@@ -1,9 +1,11 @@
 #include "resolver/ivy/ConfMapping.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/toolbox/Text.hpp"
 #include "resolver/ivy/IvyXml.hpp"
+#include "resolver/maven/Resolve.hpp"
 
 namespace resolver::ivy {
 
@@ -30,9 +32,10 @@ std::vector<std::string> splitOutsideParentheses(const std::string& text, char s
   return out;
 }
 
-void addOnce(std::vector<std::string>& into, const std::string& entry) {
-  if (std::find(into.begin(), into.end(), entry) == into.end()) into.push_back(entry);
-}
+// Real mappings ask for some tens of configurations; each name on the left
+// asks for every one on the right, so a mapping asks for as many as the
+// product of both sides.
+constexpr size_t kMaxMapped = 4096;
 
 std::string replacedAt(std::string entry, const std::string& configuration) {
   for (size_t at = entry.find('@'); at != std::string::npos; at = entry.find('@', at + configuration.size()))
@@ -57,8 +60,17 @@ std::vector<WantedConfiguration> parseWanted(const std::string& text) {
   return out;
 }
 
-std::string mappedConfigurations(const std::string& mapping, const std::set<std::string>& active) {
+std::string mappedConfigurations(const std::string& mapping, const std::set<std::string>& active,
+                                 const std::string& declaredIn) {
   std::vector<std::string> wanted;
+  std::unordered_set<std::string> seen;
+  size_t asked = 0;
+  auto addOnce = [&](std::string entry) {
+    if (++asked > kMaxMapped)
+      throw maven::ResolutionError("A configuration mapping of " + declaredIn + " asks for more than " +
+                                   std::to_string(kMaxMapped) + " configurations: " + mapping.substr(0, 100));
+    if (seen.insert(entry).second) wanted.push_back(std::move(entry));
+  };
   for (const std::string& part : splitList(mapping, ';')) {
     size_t arrow = part.find("->");
     std::vector<std::string> left = splitList(part.substr(0, arrow));
@@ -69,7 +81,7 @@ std::string mappedConfigurations(const std::string& mapping, const std::set<std:
       if (l == "*") matched.assign(active.begin(), active.end());
       else if (active.count(l)) matched.push_back(l);
       for (const std::string& m : matched)
-        for (const std::string& r : right) addOnce(wanted, replacedAt(r, m));
+        for (const std::string& r : right) addOnce(replacedAt(r, m));
     }
   }
   std::string text;

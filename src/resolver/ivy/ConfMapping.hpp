@@ -22,8 +22,10 @@ std::vector<WantedConfiguration> parseWanted(const std::string& text);
 // `active` of the module declaring it are resolved: the wanted list, as text,
 // each entry once in the order met; empty when the dependency is not part of
 // them. A side without "->" maps each configuration to the one of the same
-// name; "@" on the right stands for the configuration on the left.
-std::string mappedConfigurations(const std::string& mapping, const std::set<std::string>& active);
+// name; "@" on the right stands for the configuration on the left. More
+// than a few thousand entries is a ResolutionError naming `declaredIn`.
+std::string mappedConfigurations(const std::string& mapping, const std::set<std::string>& active,
+                                 const std::string& declaredIn);
 
 // Whether the configurations listed (empty: all of them) meet `active`.
 bool inConfigurations(const std::vector<std::string>& listed, const std::set<std::string>& active);

@@ -50,8 +50,8 @@ std::vector<maven::ProjectDependency> dependenciesOf(const maven::Project& proje
   std::vector<maven::Exclusion> everywhere = exclusionsOf(descriptor.excludes, active);
   std::vector<maven::ProjectDependency> out;
   for (const IvyDependency& d : descriptor.dependencies) {
-    std::string mapped =
-        mappedConfigurations(d.configurations.empty() ? descriptor.defaultMapping : d.configurations, active);
+    std::string mapped = mappedConfigurations(d.configurations.empty() ? descriptor.defaultMapping : d.configurations,
+                                              active, project.module.text() + ":" + project.version);
     if (mapped.empty()) continue;
     maven::ProjectDependency dep;
     dep.module = {d.organisation.empty() ? project.module.groupId : d.organisation, d.name};
