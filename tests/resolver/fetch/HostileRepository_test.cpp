@@ -42,6 +42,13 @@ class HostileRepository : public testing::FileCacheTest {
     return fetchClassPath(c, repositories.empty() ? std::vector<Repository>{remoteRepository()} : repositories,
                           {{"org.fuzz", "a", version, "", "", {}}});
   }
+  // The class path, checking that it came in time.
+  std::vector<fs::path> fetchInTime() {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<fs::path> classPath = fetch();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+    return classPath;
+  }
   // The message of the resolution's failure, checking that it came in time.
   std::string failure(const std::string& version = "1.0", const std::vector<Repository>& repositories = {}) {
     auto start = std::chrono::steady_clock::now();
@@ -71,9 +78,7 @@ TEST_F(HostileRepository, ExpansionThatProducesNothingCostsNothing) {
   module("a", properties + "</properties>" + deps({"org.fuzz:b:1${p40}"}));
   tmp.file("repo/org/fuzz/b/1/b-1.pom", "<project><groupId>org.fuzz</groupId><artifactId>b</artifactId><version>1</version></project>");
   tmp.file("repo/org/fuzz/b/1/b-1.jar", testing::jarOf("jar of b"));
-  auto start = std::chrono::steady_clock::now();
-  std::vector<fs::path> classPath = fetch();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+  std::vector<fs::path> classPath = fetchInTime();
   ASSERT_EQ(classPath.size(), 2u);
   EXPECT_EQ(classPath[1].filename(), "b-1.jar");
 }
@@ -89,9 +94,7 @@ TEST_F(HostileRepository, AModuleDependingOnItselfUnderManyExclusions) {
     tmp.file("repo/org/fuzz/a/1.0/a-1.0-c" + n + ".jar", testing::jarOf("jar " + n));
   }
   module("a", deps(self));
-  auto start = std::chrono::steady_clock::now();
-  std::vector<fs::path> classPath = fetch();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+  std::vector<fs::path> classPath = fetchInTime();
   ASSERT_EQ(classPath.size(), 17u);
   EXPECT_EQ(classPath[0].filename(), "a-1.0.jar");
   EXPECT_EQ(classPath[16].filename(), "a-1.0-c15.jar");
@@ -174,9 +177,7 @@ TEST_F(HostileRepository, AProfileWithAsManyDependenciesAsItsPom) {
                   "</dependencies><profiles><profile><activation><activeByDefault>true</activeByDefault></activation>"
                   "<dependencies>" + profile + "</dependencies></profile></profiles>");
   module("b", "");
-  auto start = std::chrono::steady_clock::now();
-  std::vector<fs::path> classPath = fetch();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+  std::vector<fs::path> classPath = fetchInTime();
   ASSERT_EQ(classPath.size(), 2u);
   EXPECT_EQ(classPath[1].filename(), "b-1.0.jar");
 }
