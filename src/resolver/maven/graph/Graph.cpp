@@ -40,17 +40,15 @@ int Graph::add(Node node) {
   if (nodes_.size() == kMaxNodes)
     throw ResolutionError("The dependency graph has more than " + std::to_string(kMaxNodes) + " nodes, at " +
                           node.module.text() + " (from " + node.requester + ")");
+  std::string coverKey = node.module.text() + "|" + node.type + "|" + node.classifier + "|" +
+                         std::to_string(node.overrides) + "|" + node.configuration;
+  node.coverKey = coverKeys_.emplace(coverKey, static_cast<int>(coverKeys_.size())).first->second;
   nodes_.push_back(std::move(node));
   return it->second;
 }
 
-std::string Graph::coverKey(const Node& node) {
-  return node.module.text() + "|" + node.type + "|" + node.classifier + "|" + std::to_string(node.overrides) + "|" +
-         node.configuration;
-}
-
 bool Graph::Covering::covers(const Node& node, const ExclusionSets& sets) {
-  std::vector<int>& earlier = byKey[coverKey(node)];
+  std::vector<int>& earlier = byKey[static_cast<size_t>(node.coverKey)];
   if (std::any_of(earlier.begin(), earlier.end(), [&](int e) { return sets.includes(node.exclusions, e); }))
     return true;
   earlier.push_back(node.exclusions);
@@ -217,7 +215,7 @@ const Project& Graph::projectOf(const Module& module) const { return *loaded_.at
 // of every subset of them.
 bool Graph::expand(const std::vector<int>& live) {
   bool changed = false;
-  Covering covering;
+  Covering covering(coverKeys_.size());
   for (int index : live) {
     Node& node = nodes_[static_cast<size_t>(index)];
     if (covering.covers(node, exclusionSets_)) {
@@ -276,7 +274,7 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
 }
 
 std::vector<int> Graph::classPathOrder() const {
-  Covering covering;
+  Covering covering(coverKeys_.size());
   std::vector<int> order;
   std::deque<int> queue(roots_.begin(), roots_.end());
   while (!queue.empty()) {

@@ -47,17 +47,18 @@ class Graph {
     std::string expandedAt;             // the version its children were taken from
     std::vector<int> children;
     std::string configuration;  // what it asks of its module (empty: a class path's)
+    int coverKey = 0;           // the same for nodes that may cover one another
   };
 
   // Nodes met so far in breadth-first order, by what a class path takes of
   // them. A node is covered by an earlier one of the same module, file,
   // inherited management and configuration whose exclusions it includes.
   struct Covering {
-    std::map<std::string, std::vector<int>> byKey;  // -> the exclusions of the nodes not covered
+    explicit Covering(size_t keys) : byKey(keys) {}
+    std::vector<std::vector<int>> byKey;  // -> the exclusions of the nodes not covered
     // Whether an earlier node covers `node`; if none does, `node` is noted.
     bool covers(const Node& node, const ExclusionSets& sets);
   };
-  static std::string coverKey(const Node& node);
 
   int add(Node node);
   void addRoots(const std::vector<Dependency>& roots);
@@ -82,6 +83,7 @@ class Graph {
   ExclusionSets exclusionSets_;
   std::vector<Node> nodes_;
   std::unordered_map<std::string, int> nodeIndex_;
+  std::unordered_map<std::string, int> coverKeys_;
   std::vector<int> roots_;
   std::map<Module, std::map<std::string, std::string>> requests_;  // constraint text -> the POM asking
   std::map<Module, std::string> chosen_;
