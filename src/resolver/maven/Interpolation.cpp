@@ -78,7 +78,8 @@ std::string Interpolation::expand(const std::string& text, std::vector<std::stri
     out.append(text, pos, start - pos);
     std::string name = text.substr(start + 2, end - start - 2);
     if (const std::string* value = lookup(name)) {
-      out += expandName(name, *value, active);
+      // Most values name nothing: they are taken as they are.
+      out += value->find("${") == std::string::npos ? *value : expandName(name, *value, active);
       if (out.size() > kMaxLength)
         throw ResolutionError("The properties of " + module_ + " expand to more than " + std::to_string(kMaxLength) +
                               " characters, at " + name);
