@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
+#include "base/lang/FileErrors.hpp"
 #include "base/lang/Throwable.hpp"
 
 namespace platform {
@@ -18,6 +20,23 @@ namespace {
   throw zelk::lang::IOException(file.string() + " (" + std::strerror(error) + ")");
 }
 }  // namespace
+
+void removeRecursively(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> entries{path};  // each folder before what it holds
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::error_code error;
+    if (fs::symlink_status(entries[i], error).type() != fs::file_type::directory) continue;
+    fs::directory_iterator it(entries[i], error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) entries.push_back(it->path());
+    if (error) zelk::lang::throwFileError(entries[i], error);
+  }
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    std::error_code error;
+    fs::remove(*entry, error);
+    if (error) zelk::lang::throwFileError(*entry, error);
+  }
+}
 
 Descriptor openForReading(const std::filesystem::path& file) {
   return Descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -43,18 +62,21 @@ void writeNewPrivateFile(const std::filesystem::path& file, std::string_view con
   if (fd < 0) fail(file, errno);
   const char* p = content.data();
   size_t left = content.size();
+  int error = 0;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      fail(file, error);
+      error = errno;
+      break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) fail(file, errno);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return;
+  ::unlink(file.c_str());  // created above: a part of the content is no use to anyone
+  fail(file, error);
 }
 
 AppendFile AppendFile::open(const std::filesystem::path& file) {

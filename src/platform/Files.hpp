@@ -13,7 +13,8 @@ namespace platform {
 
 // Creates `file`, which must not exist yet (a link there counts as existing),
 // readable and writable by the owner only, and writes `content` into it.
-// Throws zelk::lang::IOException.
+// Throws zelk::lang::IOException with the system's reason; a file that could
+// not be written whole is removed first.
 void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content);
 
 // A file opened for appending, created when absent. Each append is one write
@@ -37,6 +38,11 @@ class AppendFile {
   Descriptor fd_;
   std::filesystem::path file_;
 };
+
+// Removes `path` and, when it is a folder, everything in it; links are removed,
+// not followed. Throws the file-system failure (zelk::lang::throwFileError) of
+// the first entry that cannot be listed or removed, naming that entry.
+void removeRecursively(const std::filesystem::path& path);
 
 // Opens `file` for reading, close-on-exec; an invalid descriptor, with errno
 // telling why, when it cannot.

@@ -74,6 +74,12 @@ bool sameFile(const char* a, const char* b) {
 }
 }  // namespace
 
+bool currentDirectoryExists() {
+  std::vector<char> buf(4096);
+  // A path too long for the buffer still names a directory that exists.
+  return getcwd(buf.data(), buf.size()) != nullptr || errno != ENOENT;
+}
+
 std::string currentDirectory() {
   // The shell's $PWD keeps the links the user went through; use it when it
   // still names the working directory, as the JVM's user.dir does not resolve it either.

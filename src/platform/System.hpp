@@ -17,6 +17,7 @@ std::shared_ptr<const Environment> environmentSnapshot();
 // One variable of the process environment as it is now; none when unset.
 std::optional<std::string> environmentVariable(const char* name);
 std::string currentDirectory();        // absolute, links left as they are ($PWD when it names the cwd)
+bool currentDirectoryExists();         // false once the working directory has been removed
 std::string userHome();                // $HOME, else the password database
 std::string userName();
 std::string osName();                  // "Linux", "Mac OS X", "Windows ..." as the JVM names them

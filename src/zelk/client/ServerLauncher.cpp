@@ -101,7 +101,17 @@ Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, co
   return Launched{std::move(socket), server, port};
 }
 
-// One look at the directory; none on any ordinary failure.
+LaunchedServer startDaemon(const StartServer& startServer) {
+  try {
+    return startServer();
+  } catch (...) {
+    lang::Thrown failure = lang::Thrown::current();
+    if (!api::NonFatal::isNonFatal(failure)) throw;
+    throw DaemonStartFailure(failure->toString(), failure);
+  }
+}
+
+// One look at the directory; none on any ordinary failure but a failed start.
 std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log, const Path& daemonDir,
                                              const DaemonConfig& fingerprint, const StartServer& startServer) {
   auto outcome = api::NonFatal::Try([&]() -> std::optional<ServerLaunchResult::Any> {
@@ -114,7 +124,7 @@ std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log,
       // daemon (perhaps still on its way out) instead of the one started now.
       std::error_code ignored;
       fs::remove(daemonDir / "socketPort", ignored);
-      LaunchedServer server = startServer();
+      LaunchedServer server = startDaemon(startServer);
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());
       if (auto outputs = waitUntilDaemonTakesTheLock(daemonLock, daemonDir, server)) {
@@ -143,6 +153,8 @@ std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log,
     return ServerLaunchResult::AlreadyRunning{OsProcess(pid)};
   });
   if (auto* result = std::get_if<std::optional<ServerLaunchResult::Any>>(&outcome)) return std::move(*result);
+  const lang::Thrown& failure = std::get<lang::Thrown>(outcome);
+  if (dynamic_cast<const DaemonStartFailure*>(failure.get())) failure.rethrow();
   return std::nullopt;
 }
 
@@ -211,6 +223,9 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
     launched.emplace(retryWithTimeout<Launched>(timeoutMillis, "server launch failed", [&] {
       return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, log, fingerprint);
     }));
+  } catch (const DaemonStartFailure& failure) {
+    api::NonFatal::Try([&] { launcherLocked->release(); });
+    failure.cause().rethrow();
   } catch (...) {
     api::NonFatal::Try([&] { launcherLocked->release(); });
     throw;

@@ -19,6 +19,11 @@
 
 namespace zelk::client {
 
+// The start function failed (no `java` to run, an environment past the
+// system's limit): trying again cannot help, so the launch ends at once with
+// the cause, the start function's own failure.
+ZELK_FAILURE_TYPE(DaemonStartFailure, lang::RuntimeException, "zelk.client.DaemonStartFailure");
+
 // Turns a daemon directory into an open connection to a live daemon: under the
 // launcher lock it retires a daemon whose fingerprint no longer matches, finds
 // out whether a daemon holds the daemon lock, starts one when none does, waits
@@ -39,10 +44,10 @@ struct ServerLauncher {
                                           const Log& log, const DaemonConfig& fingerprint);
 
   // Calls `attempt` until it gives a value or the time-out (checked before each
-  // call) is spent. A ZelkException leaves at once; other ordinary failures are
-  // remembered. After a call without a value the next comes after a pause of
-  // 1 ms, growing to kLongestPause. Fails with `message` + " (timeout was "
-  // + T + "ms)", caused by the last failure.
+  // call) is spent. A ZelkException or a DaemonStartFailure leaves at once;
+  // other ordinary failures are remembered. After a call without a value the
+  // next comes after a pause of 1 ms, growing to kLongestPause. Fails with
+  // `message` + " (timeout was " + T + "ms)", caused by the last failure.
   static constexpr std::chrono::milliseconds kLongestPause{20};
   template <class T>
   static T retryWithTimeout(std::int64_t timeoutMillis, const std::string& message,
@@ -64,6 +69,8 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
       std::optional<T> value = attempt();
       if (value) return std::move(*value);
     } catch (const api::daemon::ZelkException&) {
+      throw;
+    } catch (const DaemonStartFailure&) {
       throw;
     } catch (...) {
       lang::Thrown failure = lang::Thrown::current();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json/Codec.hpp"
+#include "base/lang/FileErrors.hpp"
 #include "platform/Files.hpp"
 #include "platform/Process.hpp"
 #include "platform/System.hpp"
@@ -79,7 +80,13 @@ T CoursierClient::cached(const Path& file, const std::string& key, const std::fu
   temporary += ".tmp-" + std::to_string(platform::currentPid());
   std::filesystem::remove(temporary);
   platform::writeNewPrivateFile(temporary, json::dump(pair));
-  std::filesystem::rename(temporary, file);
+  std::error_code moved;
+  std::filesystem::rename(temporary, file, moved);
+  if (moved) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    lang::throwFileError(file, moved);
+  }
   return value;
 }
 

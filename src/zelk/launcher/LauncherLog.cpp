@@ -136,7 +136,8 @@ void LauncherLog::open() {
   try {
     out_.emplace(platform::AppendFile::open(file_));
   } catch (const lang::IOException&) {
-    throw lang::IOException(api::PathRef::toAbsString(file_) + " (cannot open the launcher log)");
+    throw lang::IOException(api::PathRef::toAbsString(file_) + " (cannot open the launcher log)",
+                            lang::Thrown::current());
   }
   size_ = out_->size();
 }

@@ -80,13 +80,6 @@ void createDirectories(const Path& dir) {
   if (error) lang::throwFileError(dir, error);
 }
 
-// Removes `dir` and what it holds; links inside are removed, not followed.
-void removeRecursively(const Path& dir) {
-  std::error_code error;
-  fs::remove_all(dir, error);
-  if (error) lang::throwFileError(dir, error);
-}
-
 std::vector<std::string> concat(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
@@ -150,7 +143,7 @@ int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args
     fs::remove_all(runFolder, ignored);
     throw;
   }
-  if (fs::exists(fs::symlink_status(runFolder))) removeRecursively(runFolder);
+  if (fs::exists(fs::symlink_status(runFolder))) platform::removeRecursively(runFolder);
   return code;
 }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -158,13 +159,15 @@ TEST_P(LaunchOrConnect, ADaemonThatDiesAtStartEndsTheLaunchWithItsOutput) {
   EXPECT_TRUE(locks.launcherLock->probe()) << "the launcher lock is released";
 }
 
-TEST_P(LaunchOrConnect, AStartThatKeepsFailingIsRetriedUntilTheBudgetEnds) {
+// Trying again cannot bring a `java` that is not there: the launch ends at
+// once with the start's own failure.
+TEST_P(LaunchOrConnect, AStartThatFailsEndsTheLaunchAtOnceWithItsFailure) {
   lock::Locks locks = lock::Locks::forDirectory(tmp.root().string(), fileLocks());
   std::vector<std::string> log;
   int starts = 0;
   try {
     ServerLauncher::launchOrConnectToServer(
-        locks, tmp.root(), 60,
+        locks, tmp.root(), 10000,
         [&]() -> LaunchedServer {
           ++starts;
           throw lang::IOException("cannot start");
@@ -172,12 +175,12 @@ TEST_P(LaunchOrConnect, AStartThatKeepsFailingIsRetriedUntilTheBudgetEnds) {
         [](const ServerLaunchResult::ServerDied&) {}, [&](const std::string& line) { log.push_back(line); },
         kFingerprint);
     FAIL() << "launched";
-  } catch (const lang::Exception& e) {
-    EXPECT_EQ(e.toString(), "java.lang.Exception: server launch failed (timeout was 60ms)");
-    ASSERT_TRUE(e.cause());
-    EXPECT_EQ(e.cause()->toString(), "java.lang.Exception: Failed to determine server status (timeout was 20ms)");
+  } catch (const lang::IOException& e) {
+    EXPECT_EQ(e.toString(), "java.io.IOException: cannot start");
+    EXPECT_FALSE(e.cause());
   }
-  EXPECT_GT(starts, 2);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "launchOrConnectToServer attempt"), 1);
   EXPECT_TRUE(locks.launcherLock->probe());
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/lang/FileErrors.hpp"
+#include "base/lang/Throwable.hpp"
 #include "platform/System.hpp"
 #include "platform/SystemProperties.hpp"
 #include "zelk/api/BuildCtx.hpp"
@@ -46,6 +47,16 @@ RelPath relativePath(const Path& base, const Path& target) {
   result.ups = static_cast<int32_t>(from.size() - shared);
   for (size_t i = shared; i < to.size(); ++i) result = result / to[i];
   return result;
+}
+
+// The regular output root seen from the workspace root. Only ZELK_OUTPUT_DIR
+// can make the two the same folder, so the failure names it.
+RelPath relativeOutputRoot(const Path& workspaceRoot) {
+  Path outputRoot = PathAliasing::regularOutputRoot(workspaceRoot);
+  if (Paths::names(PathRef::toAbsNioPath(outputRoot)) == Paths::names(PathRef::toAbsNioPath(workspaceRoot)))
+    throw lang::IllegalArgumentException("ZELK_OUTPUT_DIR=\"" + variable("ZELK_OUTPUT_DIR").value_or("") +
+                                         "\" names the workspace itself, which cannot be the output directory");
+  return relativePath(workspaceRoot, outputRoot);
 }
 
 bool isWorkspaceRootCwd(const std::optional<Path>& cwd, const Path& workspaceRoot) {
@@ -142,7 +153,7 @@ Path PathAliasing::regularOutputRoot(const Path& workspaceRoot) {
 }
 
 std::optional<RelPath> PathAliasing::aliasPrefixForCwd(const Path& cwd, const Path& workspaceRoot) {
-  if (isWorkspaceRootCwd(cwd, workspaceRoot)) return relativePath(workspaceRoot, regularOutputRoot(workspaceRoot));
+  if (isWorkspaceRootCwd(cwd, workspaceRoot)) return relativeOutputRoot(workspaceRoot);
   if (auto sandbox = zelkRunSandboxAliasPrefix(cwd, workspaceRoot)) return sandbox;
   return taskDestAliasPrefix(cwd, workspaceRoot);
 }
@@ -152,7 +163,7 @@ std::string PathAliasing::pathRelativizerBaseForCwd(const Path& cwd, const Path&
 }
 
 std::string PathAliasing::workspaceRootPathRelativizerBase(const Path& workspaceRoot) {
-  RelPath toOut = relativePath(workspaceRoot, regularOutputRoot(workspaceRoot));
+  RelPath toOut = relativeOutputRoot(workspaceRoot);
   return pathRelativizerBase({{workspaceRoot, toOut / workspaceLinkName}, {homeFolder(), toOut / homeLinkName}});
 }
 

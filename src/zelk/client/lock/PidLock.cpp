@@ -29,7 +29,8 @@ std::optional<std::int64_t> startMillisOf(std::int64_t pid) {
 }
 
 // Creates the file only when it does not exist yet and writes the text into
-// it. False when the file exists already.
+// it. False when the file exists already. A file that could not be written
+// whole is removed: a half-written lock would read as a stale one.
 bool writeNewFile(const fs::path& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   if (!file) {
@@ -37,9 +38,13 @@ bool writeNewFile(const fs::path& path, const std::string& text) {
     throw lang::IOException(path.string() + " (" + std::strerror(errno) + ")");
   }
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  int error = errno;
   bool closed = std::fclose(file) == 0;
-  if (!written || !closed) throw lang::IOException(path.string() + " (write failed)");
-  return true;
+  if (written && closed) return true;
+  if (written) error = errno;
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  throw lang::IOException(path.string() + " (" + std::strerror(error) + ")");
 }
 
 // The same, but the file appears with its whole text at once: a file created

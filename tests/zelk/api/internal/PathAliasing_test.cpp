@@ -134,10 +134,16 @@ TEST_F(PathAliasingTest, AHomeDeeperThanTheWorkspaceSortsFirstOnlyInTheMapping) 
   });
 }
 
-TEST_F(PathAliasingTest, AnOutputFolderThatIsTheWorkspaceRootFails) {
-  for (const char* value : {".", "/home/u/ws", "./"}) {
+TEST_F(PathAliasingTest, AnOutputFolderThatIsTheWorkspaceRootFailsNamingTheVariable) {
+  for (const char* value : {".", "/home/u/ws", "./", "out/.."}) {
     set("ZELK_OUTPUT_DIR", value);
-    EXPECT_THROW(PathAliasing::workspaceEnvVars(ws), lang::IllegalArgumentException) << value;
+    try {
+      PathAliasing::workspaceEnvVars(ws);
+      ADD_FAILURE() << value;
+    } catch (const lang::IllegalArgumentException& e) {
+      EXPECT_EQ(*e.message(), "ZELK_OUTPUT_DIR=\"" + std::string(value) +
+                                  "\" names the workspace itself, which cannot be the output directory");
+    }
     EXPECT_THROW(PathAliasing::workspaceEnvVarsForCwd("/home/u/ws/src", ws), lang::IllegalArgumentException);
   }
 }
