@@ -63,6 +63,14 @@ Socket Socket::connectLoopback(int port) {
   return Socket(std::move(fd), port, local);
 }
 
+bool Socket::peerHasClosed() const {
+  char byte;
+  ssize_t n;
+  do n = ::recv(fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 std::string Socket::toString() const {
   return "Socket[addr=localhost/127.0.0.1,port=" + std::to_string(port_) + ",localport=" +
          std::to_string(localPort_) + "]";

@@ -24,6 +24,9 @@ class Socket {
   bool isClosed() const { return !fd_; }
   // Closing twice, or a connection the peer closed already, is fine.
   void close() { fd_.reset(); }
+  // Whether the peer has ended the connection (closed or reset it); looks
+  // without waiting and takes no byte.
+  bool peerHasClosed() const;
   int port() const { return port_; }
   int localPort() const { return localPort_; }
   // "Socket[addr=localhost/127.0.0.1,port=P,localport=L]".

@@ -1,6 +1,8 @@
 #include "zelk/launcher/ZelkServerLauncher.hpp"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
@@ -59,6 +61,18 @@ void closeQuietly(F&& close) {
   }
 }
 
+// A daemon that ends the connection in the middle of a command is on its way
+// out, yet for a moment it still holds its lock and takes connections on its
+// port: a launcher started then would connect to it and fail in turn. So the
+// run ends once the process has gone, or after the wait an old daemon gets.
+void awaitEnd(const client::LaunchedServer& server, const ZelkServerLauncher::Log& log) {
+  if (!client::isAlive(server)) return;
+  log("Waiting for the daemon " + client::toString(server) + " to end");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+  while (client::isAlive(server) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void reportToStderr(const lang::Thrown& failure) {
   rpc::ConsoleStreams::standard().flush();
   std::cerr << FailureReport::render(failure) << std::flush;
@@ -92,7 +106,7 @@ std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<
         },
         log, fingerprint));
     log("runWithConnection (RPC): " + launched->toString());
-    std::int32_t exitCode = runRpc(*launched->socket, javaHome, daemonDir, log);
+    std::int32_t exitCode = runRpc(*launched->socket, launched->server, javaHome, daemonDir, log);
     log("runWithConnection exit code: " + std::to_string(exitCode));
     closeQuietly([&] { launched->close(); });
     closeQuietly([&] { locks.close(); });
@@ -104,8 +118,9 @@ std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<
   }
 }
 
-std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const std::optional<Path>& javaHome,
-                                        const Path& /*daemonDir*/, const Log& /*log*/) const {
+std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const client::LaunchedServer& server,
+                                        const std::optional<Path>& javaHome, const Path& /*daemonDir*/,
+                                        const Log& log) const {
   std::unique_ptr<DaemonRpc::Client> rpcClient;
   std::int32_t exitCode;
   try {
@@ -123,6 +138,7 @@ std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const std::opt
     lang::Thrown failure = lang::Thrown::current();
     if (!isOrdinary(failure)) throw;
     reportToStderr(failure);
+    if (socket.peerHasClosed()) awaitEnd(server, log);
     return 1;
   }
   try {

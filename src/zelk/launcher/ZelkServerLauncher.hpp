@@ -35,9 +35,9 @@ struct ZelkServerLauncher {
 
   // The command's exit code, 101 included. The daemon directory is absolute.
   std::int32_t run(const Path& daemonDir, const std::optional<Path>& javaHome, const Log& log) const;
-  // The RPC exchange of one command over an open connection.
-  std::int32_t runRpc(platform::Socket& socket, const std::optional<Path>& javaHome, const Path& daemonDir,
-                      const Log& log) const;
+  // The RPC exchange of one command over an open connection to `server`.
+  std::int32_t runRpc(platform::Socket& socket, const client::LaunchedServer& server,
+                      const std::optional<Path>& javaHome, const Path& daemonDir, const Log& log) const;
 
   static void stdoutConsole(const rpc::RpcConsole::Message& message);
   static void stderrConsole(const rpc::RpcConsole::Message& message);

@@ -1,5 +1,11 @@
 #include "zelk/launcher/ZelkServerLauncher.hpp"
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -147,6 +153,57 @@ TEST_P(DaemonRun, ADaemonThatDiesAtStartIsAUserError) {
   }
   EXPECT_THAT(log, ::testing::Not(::testing::Contains(StartsWith("runWithConnection"))));
   EXPECT_TRUE(launcherLockFree());
+}
+
+// A daemon on its way out: it takes one connection, reads the run parameters
+// and the command, drops the connection and lives on for a second, still listening. A run
+// that ended before the daemon had gone would let the next command connect
+// to it, only to be reset in turn.
+TEST(DaemonRunEnd, ARunWhoseDaemonDroppedTheConnectionEndsOnceTheDaemonHasGone) {
+  TempFolder tmp;
+  fs::path dir = tmp / "out" / "zelk-daemon";
+  fs::create_directories(dir);
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int connection = ::accept(listener, nullptr, nullptr);
+    char c;
+    for (int lines = 0; lines < 2 && ::read(connection, &c, 1) == 1;) lines += c == '\n';
+    ::close(connection);
+    ::usleep(1000 * 1000);
+    ::_exit(0);
+  }
+  ::close(listener);
+  tmp.file("out/zelk-daemon/daemonLock",
+           std::to_string(pid) + ":" + std::to_string(platform::processStartMillis(pid).value_or(0)));
+  tmp.file("out/zelk-daemon/processId", std::to_string(pid));
+  tmp.file("out/zelk-daemon/socketPort", std::to_string(ntohs(address.sin_port)));
+  ZelkServerLauncher launcher{
+      .env = {{"ZELK_WORKSPACE_ROOT", tmp.root().string()}},
+      .args = {"print:never"},
+      .launchCallback = [](const fs::path&, const client::lock::Locks&) -> client::LaunchedServer {
+        throw lang::IOException("no start expected");
+      },
+      .zelkVersion = "0.1.0",
+  };
+  std::vector<std::string> log;
+  ::testing::internal::CaptureStderr();
+  std::int32_t code = launcher.run(dir, std::nullopt, [&](const std::string& line) { log.push_back(line); });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  bool aliveAfterTheRun = platform::isProcessAlive(pid);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(code, 1);
+  EXPECT_THAT(err, HasSubstr("Zelk daemon terminated unexpectedly."));
+  EXPECT_FALSE(aliveAfterTheRun);
+  EXPECT_THAT(log, ::testing::Contains("Waiting for the daemon OsProcess(" + std::to_string(pid) + ") to end"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, DaemonRun, ::testing::Values(true, false),
