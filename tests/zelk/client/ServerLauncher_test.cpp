@@ -325,5 +325,23 @@ TEST(RetryWithTimeout, ValuesFailuresAndTheBudget) {
   }
 }
 
+// A daemon that cannot be reached is asked again after 1 ms, then 2, 4, ...
+// up to 20 ms: some 55 calls in one second. Without the growth it would be
+// about a thousand; without the bound, ten.
+TEST(RetryWithTimeout, ThePauseBetweenCallsGrowsToItsBound) {
+  for (bool failing : {false, true}) {
+    int calls = 0;
+    EXPECT_THROW(ServerLauncher::retryWithTimeout<int>(1000, "m",
+                                                       [&]() -> std::optional<int> {
+                                                         ++calls;
+                                                         if (failing) throw lang::IOException("refused");
+                                                         return std::nullopt;
+                                                       }),
+                 lang::Exception);
+    EXPECT_LT(calls, 100) << (failing ? "failing" : "no value");
+    EXPECT_GT(calls, 15) << (failing ? "failing" : "no value");
+  }
+}
+
 }  // namespace
 }  // namespace zelk::client
