@@ -50,6 +50,41 @@ TEST(HttpProxy, NoProxyNamesHostsDomainsAddressesAndNetworks) {
   for (const auto& c : cases) EXPECT_EQ(exemptByNoProxy(c.host, c.noProxy), c.exempt) << c.host << " / " << c.noProxy;
 }
 
+// "*" stands for any run of characters, the empty one included, at either end.
+TEST(HttpProxy, NonProxyHostsPatternsMatchWholeNames) {
+  struct Case {
+    const char* host;
+    const char* patterns;
+    bool listed;
+  } cases[] = {
+      {"repo.inside", "*.inside", true},
+      {"inside", "*inside", true},
+      {"repo", "repo*", true},
+      {"repo.", "repo.*", true},
+      {"repo", "repo**", true},
+      {"repository", "repo*", true},
+      {"repo", "re*po", true},
+      {"xrepo", "repo*", false},
+      {"repo.test", "repo", false},
+      {"repo", "repo.*", false},
+      {"local", "other|LOCAL", true},
+      {"local", "||", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(listedInNonProxyHosts(c.host, c.patterns), c.listed) << c.host << " / " << c.patterns;
+}
+
+// NO_PROXY is read too, as other tools read it; no_proxy comes first.
+TEST(HttpProxy, UpperCaseNoProxyCountsWhenNoProxyIsUnset) {
+  clearProperties();
+  platform::Environment env = {{"http_proxy", "envproxy:3128"}, {"NO_PROXY", "repo.test"}};
+  EXPECT_FALSE(proxyFor(target("http://repo.test/a.jar"), env));
+  EXPECT_TRUE(proxyFor(target("http://other.test/a.jar"), env));
+  env["no_proxy"] = "other.test";
+  EXPECT_TRUE(proxyFor(target("http://repo.test/a.jar"), env));
+  EXPECT_FALSE(proxyFor(target("http://other.test/a.jar"), env));
+}
+
 TEST(HttpProxy, ThePropertiesComeFirstThenTheEnvironment) {
   clearProperties();
   platform::Environment env = {{"http_proxy", "http://me:secret@envproxy:3128"}, {"HTTPS_PROXY", "secure:8443"}};
