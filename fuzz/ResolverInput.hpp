@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 // Resolution over files that a target makes up, with settings fixed so that a
 // run depends on its input alone.

@@ -12,6 +12,7 @@
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
 #include "resolver/fetch/Fetch.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 // Resolving large real graphs from the Debian Maven repository, a warm local
 // repository read in place, next to Maven's own offline resolution of the

@@ -8,7 +8,7 @@
 #include "resolver/DirectoryListing.hpp"
 #include "resolver/FetchError.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver {
 

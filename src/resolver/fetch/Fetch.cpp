@@ -5,6 +5,7 @@
 
 #include "resolver/fetch/CacheSource.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 namespace resolver {
 

@@ -6,7 +6,8 @@
 #include "resolver/FetchError.hpp"
 #include "resolver/FileCache.hpp"
 #include "resolver/Repository.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/Dependency.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver {
 

@@ -5,7 +5,7 @@
 
 #include "base/toolbox/Text.hpp"
 #include "resolver/ivy/IvyXml.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::ivy {
 

@@ -5,6 +5,7 @@
 
 #include "resolver/ivy/model/Layout.hpp"
 #include "resolver/maven/Project.hpp"
+#include "resolver/maven/Source.hpp"
 
 namespace resolver::ivy {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/toolbox/Text.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 #include "resolver/maven/XmlRoot.hpp"
 
 namespace resolver::ivy {

@@ -1,7 +1,7 @@
 #include "resolver/ivy/RepositoryLayout.hpp"
 
 #include "resolver/ivy/Pattern.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::ivy {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "resolver/maven/Project.hpp"
+#include "resolver/maven/Source.hpp"
 
 namespace resolver::maven {
 

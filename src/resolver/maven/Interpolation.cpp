@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::maven {
 

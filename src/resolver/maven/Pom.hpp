@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/Dependency.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::maven {
 

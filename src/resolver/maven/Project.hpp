@@ -8,7 +8,8 @@
 
 #include "resolver/ivy/model/Layout.hpp"
 #include "resolver/maven/Pom.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/Dependency.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 #include "resolver/maven/Version.hpp"
 
 namespace resolver::maven {

@@ -1,4 +1,5 @@
 #include "resolver/fetch/Fetch.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 #include <gmock/gmock.h>
 

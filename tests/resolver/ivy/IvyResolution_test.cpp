@@ -6,7 +6,7 @@
 #include "resolver/ivy/IvyFixtures.hpp"
 #include "resolver/ivy/RepositoryLayout.hpp"
 #include "resolver/maven/FolderSource.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 namespace resolver::ivy {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::ivy {
 namespace {

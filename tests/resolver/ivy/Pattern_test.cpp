@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "resolver/Repository.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::ivy {
 namespace {

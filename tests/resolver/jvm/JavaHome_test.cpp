@@ -8,7 +8,7 @@
 #include "resolver/FetchError.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 
 namespace resolver::jvm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "resolver/maven/Fixtures.hpp"
 #include "resolver/maven/FolderSource.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 namespace resolver::maven {
 namespace {

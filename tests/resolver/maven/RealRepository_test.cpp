@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "resolver/maven/FolderSource.hpp"
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 // Real POMs from the Debian Maven repository, resolved by us and by Maven
 // itself (offline, over the same folder).

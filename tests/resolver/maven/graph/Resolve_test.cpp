@@ -1,4 +1,4 @@
-#include "resolver/maven/Resolve.hpp"
+#include "resolver/maven/graph/Resolve.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,29 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/lang/Throwable.hpp"
+#include "resolver/maven/Dependency.hpp"
+#include "resolver/maven/ResolutionError.hpp"
 #include "resolver/maven/Source.hpp"
 
+// The interface of resolution: what the fetch layer and the tests call.
 namespace resolver::maven {
-
-// Leaves out every module matching `groupId`:`artifactId`; either may be "*".
-struct Exclusion {
-  std::string groupId;
-  std::string artifactId;
-  bool operator==(const Exclusion&) const = default;
-};
-
-// A module to resolve, with its transitive dependencies.
-struct Dependency {
-  std::string groupId;
-  std::string artifactId;
-  // A version ("1.2.3"), a range ("[1.0,2.0)", "1.2+") or "latest.release",
-  // "latest.integration", "latest.stable".
-  std::string version;
-  std::string type;        // empty: what the module's packaging publishes
-  std::string classifier;  // empty: the main artifact
-  std::vector<Exclusion> exclusions;
-};
 
 struct Params {
   // The system properties that profile activations read (os.*,
@@ -41,13 +24,6 @@ struct Params {
   // How many POMs may be fetched at the same time.
   int parallelFetches = 6;
 };
-
-// Resolution failed: a module is missing from every repository (the message
-// names it and each URL tried), a version conflict, a cycle of parents, BOM
-// imports or properties, a malformed POM or metadata file, a name that would
-// lead out of the repository. Cycles among dependencies are no error: each
-// module is taken once.
-ZELK_FAILURE_TYPE(ResolutionError, zelk::lang::Exception, "resolver.maven.ResolutionError");
 
 // Resolves `roots` against the Maven repositories whose root URLs (no trailing
 // "/") are `repositoryRoots`, tried in that order for every module, and returns
