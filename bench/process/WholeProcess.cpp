@@ -4,22 +4,28 @@
 // - warm: `zelk exit:0` through a warm daemon of the test engine, against
 //   floor_client, which reads socketPort, connects, writes the same two lines
 //   and waits for the Response;
+// - env: the same with 1 MiB more environment (1 024 variables of 1 KiB), the
+//   floor sending the same Initialize line; with the peak memory of both;
+// - classpath: `zelk exit:0` with a class-path cache file of 1 000 entries
+//   against the same with the engine's one entry; the difference less what
+//   1 000 stats of the entries cost;
+// - relay: `zelk bigprint:200` into /dev/null and into a pipe that the bench
+//   drains, against floor_client copying the daemon's raw bytes there; with
+//   the launcher's peak memory;
 // - no-daemon: `zelk --no-daemon exit:0` with the class-path and java-home
 //   caches valid and a `java` that exits at once, against that `java` started
-//   bare with the very arguments and environment the launcher gave it;
-// - relay: `zelk bigprint:MB` into /dev/null, against floor_client copying the
-//   daemon's raw bytes into /dev/null; with the launcher's peak memory.
+//   bare with the very arguments and environment the launcher gave it.
 //
-//   whole_process_bench [rounds] [warm] [relay] [no-daemon]
+//   whole_process_bench [rounds] [warm] [env] [classpath] [relay] [no-daemon]
 //
-// runs the pairs named (all three when none is), `rounds` times each
-// (default 200; the relay rounds / 20). ZELK_BENCH_LAUNCHER names another
-// launcher executable to measure (an older build, say) in place of build/zelk;
+// runs the pairs named (all when none is), `rounds` times each (default 200;
+// the relay rounds / 20). Peak memory is measured through peak_memory, apart
+// from the timed rounds. ZELK_BENCH_LAUNCHER names another launcher
+// executable to measure (an older build, say) in place of build/zelk;
 // ZELK_BENCH_KEEP=1 leaves the workspaces behind (the daemon stopped) for
 // callgrind, perf stat and strace runs of single commands.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,35 +72,57 @@ void writeText(const fs::path& file, const std::string& text) { std::ofstream(fi
 
 struct Run {
   double millis = 0;
-  long maxRssKb = 0;
   int code = -1;
 };
 
+// Where a started process's standard output goes: a file (/dev/null by
+// default), or a pipe that the bench drains as fast as it can.
+struct Output {
+  fs::path file = "/dev/null";
+  bool pipe = false;
+  static Output intoPipe() { return {"", true}; }
+};
+
+// Reads the pipe to its end.
+void drain(int fd) {
+  static char buffer[1 << 16];
+  while (::read(fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
 // Starts `args` in `directory` with `env`, standard streams on /dev/null (or
 // the output on `output`), and waits; the time is from just before the spawn
-// to just after the wait.
-Run run(const Args& args, const fs::path& directory, const Args& env, const fs::path& output = "/dev/null") {
+// to just after the wait (and the drain of a pipe).
+Run run(const Args& args, const fs::path& directory, const Args& env, const Output& output = {}) {
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   argv.push_back(nullptr);
   envp.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  if (output.pipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) fail("cannot make a pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (output.pipe)
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, output.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   Run result;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) fail("cannot start " + args[0]);
+  if (output.pipe) {
+    ::close(pipeEnds[1]);
+    drain(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+  }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   result.millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
-  result.maxRssKb = usage.ru_maxrss;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -152,10 +181,11 @@ struct Workspace {
     env.push_back("COURSIER_CACHE=" ZELK_BENCH_BINARY_DIR "/bench-coursier-cache");
   }
 
-  Run zelk(Args args, const fs::path& output = "/dev/null") const {
+  static Args zelkCommand(Args args) {
     args.insert(args.begin(), launcherPath());
-    return run(args, root, env, output);
+    return args;
   }
+  Run zelk(const Args& args, const Output& output = {}) const { return run(zelkCommand(args), root, env, output); }
   fs::path daemonDir() const { return root / "out/zelk-daemon"; }
   void stopDaemon() const {
     fs::remove(daemonDir() / "processId");
@@ -168,7 +198,7 @@ struct Workspace {
 // engine received it, with the arguments replaced, then the RunCommand ask.
 std::string linesFor(const Workspace& ws, const Args& args) {
   fs::path out = ws.root / "init.txt";
-  if (ws.zelk({"init"}, out).code != 0) fail("the launcher could not run `init`");
+  if (ws.zelk({"init"}, {out}).code != 0) fail("the launcher could not run `init`");
   std::string text = readText(out);
   if (!text.starts_with("init: ")) fail("no Initialize line from the engine");
   auto initialize = nlohmann::ordered_json::parse(text.substr(6, text.find('\n') - 6));
@@ -179,24 +209,53 @@ std::string linesFor(const Workspace& ws, const Args& args) {
          zelk::json::write(Out::Message{Out::Ask{DaemonRpc::ClientToServer{DaemonRpc::RunCommand{}}}}) + "\n";
 }
 
-Run floorClient(const Workspace& ws, const fs::path& lines, bool copy) {
+Args floorCommand(const Workspace& ws, const fs::path& lines, bool copy) {
   Args args{ZELK_FLOOR_CLIENT_PATH, ws.daemonDir().string(), lines.string()};
   if (copy) args.push_back("copy");
-  return run(args, ws.root, ws.env);
+  return args;
+}
+
+Run floorClient(const Workspace& ws, const fs::path& lines, bool copy, const Output& output = {}) {
+  return run(floorCommand(ws, lines, copy), ws.root, ws.env, output);
+}
+
+// The median peak memory of 5 runs of `command` in the workspace, in MiB,
+// through peak_memory: the bench's own memory would count for a process it
+// started itself.
+double peakMiB(const Workspace& ws, Args command, const Output& output = {}) {
+  fs::path report = ws.root / "peak-memory";
+  command.insert(command.begin(), {ZELK_PEAK_MEMORY_PATH, report.string()});
+  std::vector<double> peaks;
+  for (int i = 0; i < 5; ++i) {
+    if (run(command, ws.root, ws.env, output).code != 0) fail("a run for its peak memory failed");
+    peaks.push_back(std::stod(readText(report)) / 1024);
+  }
+  return stats(peaks).median;
 }
 
 // Runs `a` and `b` in alternating order, `rounds` times each.
 template <typename A, typename B>
-void alternate(int rounds, std::vector<double>& as, std::vector<double>& bs, A a, B b) {
+void alternate(int rounds, std::vector<Run>& as, std::vector<Run>& bs, A a, B b) {
   for (int i = 0; i < rounds; ++i) {
     if (i % 2) {
-      as.push_back(a().millis);
-      bs.push_back(b().millis);
+      as.push_back(a());
+      bs.push_back(b());
     } else {
-      bs.push_back(b().millis);
-      as.push_back(a().millis);
+      bs.push_back(b());
+      as.push_back(a());
     }
   }
+}
+
+std::vector<double> millis(const std::vector<Run>& runs) {
+  std::vector<double> values;
+  for (const Run& r : runs) values.push_back(r.millis);
+  return values;
+}
+
+void printPair(const char* title, const char* name, const std::vector<Run>& ours, const char* floorName,
+               const std::vector<Run>& floor) {
+  printPair(title, name, millis(ours), floorName, millis(floor));
 }
 
 void warmDaemon(int rounds, const Workspace& ws) {
@@ -206,31 +265,108 @@ void warmDaemon(int rounds, const Workspace& ws) {
   writeText(lines, linesFor(ws, {"exit:0"}));
   for (int i = 0; i < 100; ++i)
     if (floorClient(ws, lines, false).code != 0) fail("the floor client got no Response");
-  std::vector<double> ours, floor;
+  std::vector<Run> ours, floor;
   alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return floorClient(ws, lines, false); });
   printPair("warm daemon, no-op command", "zelk exit:0", ours, "floor_client", floor);
 }
 
+// The warm no-op with 1 MiB more environment, in 1 024 variables of 1 KiB,
+// against the floor sending the same Initialize line from the same
+// environment; with the peak memory of both.
+void largeEnvironment(int rounds, const Workspace& ws) {
+  Workspace large = ws;
+  for (int i = 0; i < 1024; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "BENCH_FILL_%04d=", i);
+    large.env.push_back(name + std::string(1024 - std::strlen(name), 'a' + i % 26));
+  }
+  fs::path lines = ws.root / "lines-large-env";
+  writeText(lines, linesFor(large, {"exit:0"}));
+  for (int i = 0; i < 20; ++i)
+    if (large.zelk({"exit:0"}).code != 0 || floorClient(large, lines, false).code != 0)
+      fail("a warm-up run with the large environment failed");
+  std::vector<Run> ours, floor;
+  alternate(rounds, ours, floor, [&] { return large.zelk({"exit:0"}); },
+            [&] { return floorClient(large, lines, false); });
+  printPair("warm daemon, no-op command, 1 MiB more environment", "zelk exit:0", ours, "floor_client", floor);
+  std::printf("  peak memory %.1f MiB against %.1f MiB (floor_client), %.1f MiB (zelk, the bench's environment)\n\n",
+              peakMiB(large, Workspace::zelkCommand({"exit:0"})), peakMiB(large, floorCommand(large, lines, false)),
+              peakMiB(ws, Workspace::zelkCommand({"exit:0"})));
+}
+
+// The paths of `count` empty files under `folder`, laid out as a cache of
+// downloaded jars.
+std::vector<fs::path> jarFiles(const fs::path& folder, int count) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < count; ++i) {
+    std::string group = "group" + std::to_string(i / 20), artifact = "artifact-" + std::to_string(i);
+    std::string version = "1." + std::to_string(i % 17) + ".0";
+    fs::path dir = folder / "https/repo.example.com/maven2/org/example" / group / artifact / version;
+    fs::create_directories(dir);
+    files.push_back(dir / (artifact + "-" + version + ".jar"));
+    writeText(files.back(), "");
+  }
+  return files;
+}
+
+// The median time of one stat of each file, in milliseconds.
+double statMillis(const std::vector<fs::path>& files) {
+  std::vector<double> times;
+  for (int round = 0; round < 51; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (const fs::path& file : files)
+      if (!fs::exists(file)) fail("a class-path file is missing");
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return stats(times).median;
+}
+
+// The warm no-op in a workspace whose class-path cache file holds 1 000
+// entries (the engine's, then empty files) against the same in `plain`,
+// whose class path is the engine's alone; the difference less the 1 000
+// stats that checking the entries needs.
+void longClassPath(int rounds, const Workspace& plain) {
+  Workspace ws("classpath", ZELK_BENCH_JDK);
+  if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the class-path daemon failed");
+  fs::path cacheFile = ws.daemonDir() / "cache/zelk-daemon-classpath";
+  auto stored = nlohmann::json::parse(readText(cacheFile));
+  std::vector<fs::path> files = stored.at(1).get<std::vector<fs::path>>();
+  for (const fs::path& extra : jarFiles(ws.root / "jars", 1000 - static_cast<int>(files.size())))
+    files.push_back(extra);
+  stored[1] = files;
+  writeText(cacheFile, stored.dump());
+  std::string text = readText(cacheFile);
+  for (int i = 0; i < 100; ++i)
+    if (ws.zelk({"exit:0"}).code != 0 || plain.zelk({"exit:0"}).code != 0) fail("a warm-up run failed");
+  if (readText(cacheFile) != text) fail("the launcher did not take the long class path from its cache file");
+  double stat = statMillis(files);
+  std::vector<Run> ours, floor;
+  alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return plain.zelk({"exit:0"}); });
+  printPair("warm daemon, no-op command, class path of 1 000 entries", "zelk, 1 000 entries", ours,
+            "zelk, 1 entry", floor);
+  double difference = stats(millis(ours)).median - stats(millis(floor)).median;
+  std::printf("  1 000 stats %.3f ms; beyond them %.3f ms\n\n", stat, difference - stat);
+  ws.stopDaemon();
+}
+
+// 200 MiB of console output into /dev/null and into a pipe that the bench
+// drains, against floor_client copying the daemon's raw bytes there.
 void relay(int rounds, const Workspace& ws) {
-  const int megabytes = 64;
+  const int megabytes = 200;
   Args args{"bigprint:" + std::to_string(megabytes)};
   fs::path lines = ws.root / "lines-relay";
   writeText(lines, linesFor(ws, args));
-  std::vector<double> ours, floor;
-  long peakKb = 0;
-  alternate(
-      rounds, ours, floor,
-      [&] {
-        Run r = ws.zelk(args);
-        peakKb = std::max(peakKb, r.maxRssKb);
-        return r;
-      },
-      [&] { return floorClient(ws, lines, true); });
-  printPair("relay of 64 MiB of console output into /dev/null", "zelk bigprint:64", ours, "floor_client copy", floor);
-  Stats a = stats(ours), b = stats(floor);
-  std::printf("  throughput %.0f MiB/s against %.0f MiB/s raw: %.1f %%; launcher peak memory %.1f MiB\n\n",
-              megabytes * 1000 / a.median, megabytes * 1000 / b.median, 100 * b.median / a.median,
-              static_cast<double>(peakKb) / 1024);
+  for (bool pipe : {false, true}) {
+    Output output = pipe ? Output::intoPipe() : Output{};
+    std::vector<Run> ours, floor;
+    alternate(rounds, ours, floor, [&] { return ws.zelk(args, output); },
+              [&] { return floorClient(ws, lines, true, output); });
+    std::string title = "relay of 200 MiB of console output into " + std::string(pipe ? "a pipe" : "/dev/null");
+    printPair(title.c_str(), "zelk bigprint:200", ours, "floor_client copy", floor);
+    double a = stats(millis(ours)).median, b = stats(millis(floor)).median;
+    std::printf("  throughput %.0f MiB/s against %.0f MiB/s raw: %.1f %%; launcher peak memory %.1f MiB\n\n",
+                megabytes * 1000 / a, megabytes * 1000 / b, 100 * b / a, peakMiB(ws, Workspace::zelkCommand(args), output));
+  }
 }
 
 void noDaemon(int rounds) {
@@ -254,7 +390,7 @@ void noDaemon(int rounds) {
   fs::remove(stub / "bin/java");
   fs::create_symlink(fs::canonical("/bin/true"), stub / "bin/java");
   fs::create_directories(ws.root / "bare");
-  std::vector<double> ours, floor;
+  std::vector<Run> ours, floor;
   alternate(rounds, ours, floor, [&] { return ws.zelk({"--no-daemon", "exit:0"}); },
             [&] { return run(bare, ws.root / "bare", bareEnv); });
   printPair("no-daemon command, caches valid, java exits at once", "zelk --no-daemon exit:0", ours, "the same java bare",
@@ -269,10 +405,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> pairs(argv + std::min(argc, 2), argv + argc);
   auto wanted = [&](const char* pair) { return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end(); };
   fs::path base = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid()));
-  if (wanted("warm") || wanted("relay")) {
+  if (wanted("warm") || wanted("env") || wanted("classpath") || wanted("relay")) {
     Workspace ws("daemon", ZELK_BENCH_JDK);
     if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the daemon failed");
     if (wanted("warm")) warmDaemon(rounds, ws);
+    if (wanted("env")) largeEnvironment(rounds, ws);
+    if (wanted("classpath")) longClassPath(rounds, ws);
     if (wanted("relay")) relay(std::max(3, rounds / 20), ws);
     ws.stopDaemon();
   }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   if (portLength <= 0) return 1;
   portText[portLength] = 0;
 
-  static char lines[1 << 20];
+  static char lines[1 << 23]; /* room for the Initialize line of a large environment */
   ssize_t linesLength = readFile(argv[2], lines, sizeof lines);
   if (linesLength <= 0) return 1;
 
