@@ -22,7 +22,7 @@ class QuietHandler final : public zelk::rpc::ZelkRpcChannel<ServerToClient> {
 
 class DiscardingStream final : public zelk::rpc::PrintStream {
  public:
-  void printLine(const std::string&) override {}
+  void print(std::string_view) override {}
   bool hasFailed() const override { return false; }
   void close() override {}
 };

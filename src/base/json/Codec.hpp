@@ -18,6 +18,7 @@
 
 #include "base/json/Errors.hpp"
 #include "base/json/Value.hpp"
+#include "base/toolbox/Shared.hpp"
 
 namespace zelk::json {
 
@@ -182,6 +183,13 @@ struct Codec<std::map<std::string, std::string>> {
   static std::map<std::string, std::string> read(const Value& in, ReadContext& ctx);
 };
 
+// A shared value: the value's own form.
+template <class T>
+struct Codec<toolbox::Shared<T>> {
+  static void write(const toolbox::Shared<T>& v, Json& out) { Codec<T>::write(*v, out); }
+  static toolbox::Shared<T> read(const Value& in, ReadContext& ctx) { return toolbox::Shared<T>(Codec<T>::read(in, ctx)); }
+};
+
 // An either-value: [0, left] or [1, right].
 template <class L, class R>
 struct Either {
@@ -247,6 +255,9 @@ T read(std::string_view text) {
 
 // Compact output (indent -1) or indented; texts stay UTF-8, invalid bytes are replaced.
 std::string dump(const Json& json, int indent = -1);
+
+// Appends a text as a string in the compact output.
+void appendCompactText(std::string_view text, std::string& out);
 
 template <class T>
 std::string write(const T& value, int indent = -1) {

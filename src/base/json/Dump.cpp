@@ -4,6 +4,8 @@
 // go out as they are; every other text, and every number but an integer,
 // is written by the library, so the output is the library's to the byte.
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "base/json/Codec.hpp"
 
@@ -15,21 +17,26 @@ std::string libraryDump(const Json& json, int indent) {
   return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// Printable ASCII but the quote and the backslash: what needs no escape.
-bool plain(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
-  return true;
-}
+bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
 
-void appendText(const std::string& text, std::string& out) {
-  if (!plain(text)) {
-    out += libraryDump(Json(text), -1);
-    return;
+// Sixteen bytes at once, through the compiler's vector extension (plain SSE2
+// on x86-64): a text can be a whole environment variable or argument.
+using Bytes = unsigned char __attribute__((vector_size(16)));
+
+// Printable ASCII but the quote and the backslash: what needs no escape.
+bool plain(std::string_view text) {
+  size_t i = 0;
+  for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
+    Bytes b;
+    std::memcpy(&b, text.data() + i, sizeof b);
+    auto escaped = (b < 0x20) | (b >= 0x7f) | (b == '"') | (b == '\\');
+    uint64_t halves[2];
+    std::memcpy(halves, &escaped, sizeof halves);
+    if (halves[0] | halves[1]) return false;
   }
-  out += '"';
-  out += text;
-  out += '"';
+  for (; i < text.size(); ++i)
+    if (!plainByte(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
 template <class Integer>
@@ -47,7 +54,7 @@ void appendCompact(const Json& json, std::string& out) {
       for (const auto& [key, member] : json.get_ref<const Json::object_t&>()) {
         if (!first) out += ',';
         first = false;
-        appendText(key, out);
+        appendCompactText(key, out);
         out += ':';
         appendCompact(member, out);
       }
@@ -65,7 +72,7 @@ void appendCompact(const Json& json, std::string& out) {
       out += ']';
       return;
     }
-    case Json::value_t::string: appendText(json.get_ref<const std::string&>(), out); return;
+    case Json::value_t::string: appendCompactText(json.get_ref<const std::string&>(), out); return;
     case Json::value_t::boolean: out += json.get<bool>() ? "true" : "false"; return;
     case Json::value_t::null: out += "null"; return;
     case Json::value_t::number_integer: appendInteger(json.get<Json::number_integer_t>(), out); return;
@@ -75,6 +82,16 @@ void appendCompact(const Json& json, std::string& out) {
 }
 
 }  // namespace
+
+void appendCompactText(std::string_view text, std::string& out) {
+  if (!plain(text)) {
+    out += libraryDump(Json(std::string(text)), -1);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
 
 std::string dump(const Json& json, int indent) {
   if (indent >= 0) return libraryDump(json, indent);

@@ -70,6 +70,7 @@ T readFields(const Value& in, ReadContext& ctx) {
 
 template <Record T>
 struct Codec<T, void> {
+  using DerivedFrom = T;  // marks the codec derived from the fields (CompactStream.hpp)
   static void write(const T& value, Json& out) {
     out = Json::object();
     if constexpr (Tagged<T>) {

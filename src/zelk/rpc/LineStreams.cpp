@@ -101,17 +101,14 @@ class DescriptorPrintStream final : public PrintStream {
  public:
   explicit DescriptorPrintStream(platform::Descriptor fd) : fd_(std::move(fd)) {}
 
-  void printLine(const std::string& text) override {
-    line_.assign(text);
-    line_.push_back('\n');
-    if (!fd_ || !platform::writeAll(fd_.get(), line_)) failed_ = true;
+  void print(std::string_view bytes) override {
+    if (!fd_ || !platform::writeAll(fd_.get(), bytes)) failed_ = true;
   }
   bool hasFailed() const override { return failed_; }
   void close() override { fd_.reset(); }
 
  private:
   platform::Descriptor fd_;
-  std::string line_;
   bool failed_ = false;
 };
 

@@ -33,13 +33,13 @@ class LineReader {
   static std::unique_ptr<LineReader> over(platform::Descriptor fd);
 };
 
-// Lines to the peer. Write failures are not reported to the caller: a broken
-// connection shows at the next read.
+// Bytes to the peer, a line in one or more pieces. Write failures are not
+// reported to the caller: a broken connection shows at the next read.
 class PrintStream {
  public:
   virtual ~PrintStream() = default;
-  // Prints the text and a line feed, and passes them on at once.
-  virtual void printLine(const std::string& text) = 0;
+  // Prints the bytes and passes them on at once.
+  virtual void print(std::string_view bytes) = 0;
   virtual bool hasFailed() const = 0;
   virtual void close() = 0;
 

@@ -3,8 +3,25 @@
 namespace zelk::rpc {
 
 void ZelkRpcWireTransport::write(const std::string& line) {
+  writeLine([&](json::CompactStream& out) { out.raw(line); });
+}
+
+void ZelkRpcWireTransport::writeLine(const std::function<void(json::CompactStream&)>& body) {
   std::lock_guard lock(writeSynchronizer_);
-  clientToServer_->printLine(line);
+  bool passed = false;
+  json::CompactStream out([&](std::string_view piece) {
+    passed = true;
+    clientToServer_->print(piece);
+  });
+  try {
+    body(out);
+  } catch (...) {
+    // A line cut short must not run into the next one.
+    if (passed) clientToServer_->close();
+    throw;
+  }
+  out.raw("\n");
+  out.finish();
 }
 
 std::optional<std::string> ZelkRpcWireTransport::read() { return serverToClient_->readLine(); }

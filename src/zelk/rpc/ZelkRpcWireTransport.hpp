@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json/Codec.hpp"
+#include "base/json/CompactStream.hpp"
 #include "zelk/api/internal/PathAliasing.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 
@@ -23,10 +24,12 @@ class ZelkRpcWireTransport {
   const std::string& name() const { return name_; }
 
   // Renders the value compactly (UTF-8 kept, keys in the writer's order; any
-  // path as its raw absolute text) and sends it as one line.
+  // path as its raw absolute text) and sends it as one line, in pieces as it
+  // is written.
   template <class T>
   void writeSerialized(const T& message) {
-    write(api::internal::PathAliasing::withRawPathSerializer([&] { return json::write(message); }));
+    api::internal::PathAliasing::withRawPathSerializer(
+        [&] { writeLine([&](json::CompactStream& out) { json::stream(message, out); }); });
   }
 
   // Prints the text and a line feed and flushes, as one step no other write
@@ -57,6 +60,10 @@ class ZelkRpcWireTransport {
   void close();
 
  private:
+  // Sends what `body` writes and a line feed, as one step no other write can
+  // break into.
+  void writeLine(const std::function<void(json::CompactStream&)>& body);
+
   std::string name_;
   std::unique_ptr<LineReader> serverToClient_;
   std::unique_ptr<PrintStream> clientToServer_;

@@ -22,6 +22,18 @@ TEST(JsonDump, CompactTextIsTheLibrarysToTheByte) {
   EXPECT_EQ(dump(Json::parse(R"({"a":[1,2]})"), 2), "{\n  \"a\": [\n    1,\n    2\n  ]\n}");
 }
 
+// Texts are checked sixteen bytes at a time: each kind of byte that needs
+// more than its own self, at every position of blocks and of the tail.
+TEST(JsonDump, LongTextsAreTheLibrarysToTheByte) {
+  const std::string kinds[] = {"\"", "\\", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", std::string(1, '\0'), "/", "~"};
+  for (const std::string& kind : kinds)
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string text(40, 'x');
+      text.insert(at, kind);
+      EXPECT_EQ(dump(Json(text)), libraryCompact(Json(text))) << at;
+    }
+}
+
 // Random documents of every kind of value, with texts of any bytes.
 Json randomDocument(std::mt19937& random, int depth) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
