@@ -49,7 +49,7 @@ bool unchanged(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-Environment environment() { return *environmentSnapshot(); }
+Environment environment() { return readEnvironment(); }
 
 std::optional<std::string> environmentVariable(const char* name) {
   const char* value = std::getenv(name);

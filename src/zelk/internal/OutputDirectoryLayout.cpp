@@ -45,21 +45,18 @@ using constants::OutFolderMode;
 
 // `env`, plus ZELK_BSP_OUTPUT_DIR in BSP mode when the separate directory
 // comes from the header.
-Env effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env) {
+Env effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir, Env env) {
   if (outMode != OutFolderMode::BSP || env.contains(kBspOutputDir)) return env;
-  std::optional<std::string> bsp = OutputDirectoryLayout::bspOutOverride(workDir, env);
-  if (!bsp) return env;
-  Env effective = env;
-  effective[kBspOutputDir] = *bsp;
-  return effective;
+  if (std::optional<std::string> bsp = OutputDirectoryLayout::bspOutOverride(workDir, env)) env[kBspOutputDir] = *bsp;
+  return env;
 }
 
 }  // namespace
 
 OutputDirectoryLayout::Resolved OutputDirectoryLayout::resolve(OutFolderMode outMode,
                                                                const std::filesystem::path& workDir,
-                                                               const Env& env) {
-  Env effectiveEnv = effectiveEnvForOutMode(outMode, workDir, env);
+                                                               Env env) {
+  Env effectiveEnv = effectiveEnvForOutMode(outMode, workDir, std::move(env));
   std::string active = outDir(outMode, workDir, effectiveEnv);
   std::string regular = regularOutDir(effectiveEnv);
   return {std::move(effectiveEnv), std::move(active), std::move(regular)};

@@ -42,7 +42,7 @@ struct OutputDirectoryLayout {
   static std::string outDir(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
 
   // The three together; the directories come from the effective environment.
-  static Resolved resolve(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
+  static Resolved resolve(OutFolderMode outMode, const std::filesystem::path& workDir, Env env);
 };
 
 }  // namespace zelk::internal

@@ -96,7 +96,7 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
   // arguments and to the launcher's own environment.
   launcher.launchCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   run, launcher.env, repositories));
+                                                                   run, *launcher.env, repositories));
   };
   Path daemonDir = run.outDir / "zelk-daemon";
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);

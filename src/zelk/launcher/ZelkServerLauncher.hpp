@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/toolbox/Shared.hpp"
 #include "platform/Socket.hpp"
 #include "zelk/client/LaunchedServer.hpp"
 #include "zelk/client/lock/Locks.hpp"
@@ -24,7 +25,8 @@ struct ZelkServerLauncher {
   // Starts a daemon for the directory and gives its process.
   using LaunchCallback = std::function<client::LaunchedServer(const Path& daemonDir, const client::lock::Locks&)>;
 
-  std::map<std::string, std::string> env;
+  // Shared with the Initialize line of each connection.
+  toolbox::Shared<std::map<std::string, std::string>> env;
   std::vector<std::string> args;
   LaunchCallback launchCallback;
   std::string zelkVersion;

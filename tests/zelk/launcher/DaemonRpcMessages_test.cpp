@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/json/CompactStream.hpp"
 #include "zelk/launcher/DaemonRpc.hpp"
 #include "zelk/rpc/Peer.hpp"
 
@@ -25,6 +26,21 @@ TEST(DaemonRpcMessages, InitializeIsWrittenWhole) {
                   R"({"zelkRepositories":[],"interactive":true,"clientPid":1,"clientZelkVersion":"","clientJavaVersion":"","clientJvmOpts":[],"userSpecifiedProperties":{}})");
             }),
             "$ | missing keys in dictionary: args, env at index 0");
+}
+
+// The launcher streams its Initialize line: a large environment goes out in
+// pieces, the bytes those of the whole line.
+TEST(DaemonRpcMessages, InitializeStreamsAsWritten) {
+  std::map<std::string, std::string> env;
+  for (int i = 0; i < 3000; ++i) env["VAR_" + std::to_string(i)] = std::string(i % 50, 'a') + (i % 7 ? "" : "\xc3\xa9\"\n");
+  Initialize init{false, 99, "1.2.0", "", {"-Dx=\xff"}, {"compile", "a b"}, std::move(env), {{"p", "q"}}, {"r"}};
+  std::string streamed;
+  size_t pieces = 0;
+  json::CompactStream out([&](std::string_view piece) { streamed += piece, ++pieces; });
+  json::stream(init, out);
+  out.finish();
+  EXPECT_EQ(streamed, json::write(init));
+  EXPECT_GT(pieces, 1u);
 }
 
 TEST(DaemonRpcMessages, PidsAndExitCodesAsIntegers) {
