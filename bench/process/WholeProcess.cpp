@@ -294,17 +294,19 @@ void largeEnvironment(int rounds, const Workspace& ws) {
               peakMiB(ws, Workspace::zelkCommand({"exit:0"})));
 }
 
-// The paths of `count` empty files under `folder`, laid out as a cache of
-// downloaded jars.
+// The paths of `count` empty jars under `folder`, laid out as a cache of
+// downloaded jars: a daemon started again on the class path starts as well.
+// The names are short enough for the whole class path to stay one argument
+// of a command line (128 KiB at most).
 std::vector<fs::path> jarFiles(const fs::path& folder, int count) {
   std::vector<fs::path> files;
   for (int i = 0; i < count; ++i) {
-    std::string group = "group" + std::to_string(i / 20), artifact = "artifact-" + std::to_string(i);
+    std::string group = "g" + std::to_string(i / 20), artifact = "a-" + std::to_string(i);
     std::string version = "1." + std::to_string(i % 17) + ".0";
-    fs::path dir = folder / "https/repo.example.com/maven2/org/example" / group / artifact / version;
+    fs::path dir = folder / "m2/org/example" / group / artifact / version;
     fs::create_directories(dir);
     files.push_back(dir / (artifact + "-" + version + ".jar"));
-    writeText(files.back(), "");
+    writeText(files.back(), std::string("PK\x05\x06", 4) + std::string(18, '\0'));  // an empty archive
   }
   return files;
 }
@@ -322,7 +324,7 @@ double statMillis(const std::vector<fs::path>& files) {
 }
 
 // The warm no-op in a workspace whose class-path cache file holds 1 000
-// entries (the engine's, then empty files) against the same in `plain`,
+// entries (the engine's, then empty jars) against the same in `plain`,
 // whose class path is the engine's alone; the difference less the 1 000
 // stats that checking the entries needs.
 void longClassPath(int rounds, const Workspace& plain) {
