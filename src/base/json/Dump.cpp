@@ -4,10 +4,9 @@
 // go out as they are; every other text, and every number but an integer,
 // is written by the library, so the output is the library's to the byte.
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 
 #include "base/json/Codec.hpp"
+#include "base/json/PlainRun.hpp"
 
 namespace zelk::json {
 
@@ -15,28 +14,6 @@ namespace {
 
 std::string libraryDump(const Json& json, int indent) {
   return json.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
-bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
-
-// Sixteen bytes at once, through the compiler's vector extension (plain SSE2
-// on x86-64): a text can be a whole environment variable or argument.
-using Bytes = unsigned char __attribute__((vector_size(16)));
-
-// Printable ASCII but the quote and the backslash: what needs no escape.
-bool plain(std::string_view text) {
-  size_t i = 0;
-  for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
-    Bytes b;
-    std::memcpy(&b, text.data() + i, sizeof b);
-    auto escaped = (b < 0x20) | (b >= 0x7f) | (b == '"') | (b == '\\');
-    uint64_t halves[2];
-    std::memcpy(halves, &escaped, sizeof halves);
-    if (halves[0] | halves[1]) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (!plainByte(static_cast<unsigned char>(text[i]))) return false;
-  return true;
 }
 
 template <class Integer>
@@ -84,7 +61,7 @@ void appendCompact(const Json& json, std::string& out) {
 }  // namespace
 
 void appendCompactText(std::string_view text, std::string& out) {
-  if (!plain(text)) {
+  if (plainRun(text.data(), text.data() + text.size(), 0x7f) != text.size()) {
     out += libraryDump(Json(std::string(text)), -1);
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/json/Errors.hpp"
+#include "base/json/PlainRun.hpp"
 #include "base/lang/Utf8.hpp"
 
 namespace zelk::json {
@@ -177,7 +178,7 @@ class Parser {
     ++p_;  // the opening quote
     while (true) {
       const char* run = p_;
-      while (p_ != end_ && isPlain(static_cast<unsigned char>(*p_))) ++p_;
+      p_ += plainRun(p_, end_, 0x80);
       out.append(run, p_);
       if (p_ == end_) fail("unterminated string");
       unsigned char c = static_cast<unsigned char>(*p_);
@@ -195,7 +196,6 @@ class Parser {
     }
   }
 
-  static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
   void escape(std::string& out) {
     ++p_;

@@ -61,6 +61,26 @@ TEST(JsonValue, RefusesWhatIsNotJson) {
 
 // Random mutations of valid documents: both readers must agree on what is
 // JSON, and on its value.
+// Strings are scanned sixteen bytes at a time: each kind of byte that ends a
+// plain run, at every position of blocks and of the tail, read as the
+// library reads it (or refused as it refuses it).
+TEST(JsonValue, LongStringsAsTheLibraryReadsThem) {
+  const std::string kinds[] = {"\\n", "\\u00e9", "\x7f", "\xc3\xa9", "\x01", "\xff", "\"", "~"};
+  for (const std::string& kind : kinds)
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string doc = "\"" + std::string(40, 'x') + "\"";
+      doc.insert(1 + at, kind);
+      bool libraryAccepts = nlohmann::json::accept(doc);
+      try {
+        Value v = parse(doc);
+        ASSERT_TRUE(libraryAccepts) << doc;
+        EXPECT_EQ(v.text, nlohmann::json::parse(doc).get<std::string>()) << doc;
+      } catch (const ParseException&) {
+        EXPECT_FALSE(libraryAccepts) << doc;
+      }
+    }
+}
+
 TEST(JsonValue, AgreesWithTheLibraryReaderOnMutatedDocuments) {
   std::vector<std::string> seeds = {
       R"({"$type":"Stdout","msg":{"$type":"Print","s":"a\nb\"c\u00e9\ud83d\ude00"}})",
