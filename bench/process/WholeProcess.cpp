@@ -8,7 +8,7 @@
 //   floor sending the same Initialize line; with the peak memory of both;
 // - classpath: `zelk exit:0` with a class-path cache file of 1 000 entries
 //   against the same with the engine's one entry; the difference less what
-//   1 000 stats of the entries cost;
+//   the stats of those entries cost a process (stat_files);
 // - relay: `zelk bigprint:200` into /dev/null and into a pipe that the bench
 //   drains, against floor_client copying the daemon's raw bytes there; with
 //   the launcher's peak memory;
@@ -311,22 +311,12 @@ std::vector<fs::path> jarFiles(const fs::path& folder, int count) {
   return files;
 }
 
-// The median time of one stat of each file, in milliseconds.
-double statMillis(const std::vector<fs::path>& files) {
-  std::vector<double> times;
-  for (int round = 0; round < 51; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    for (const fs::path& file : files)
-      if (!fs::exists(file)) fail("a class-path file is missing");
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return stats(times).median;
-}
-
 // The warm no-op in a workspace whose class-path cache file holds 1 000
 // entries (the engine's, then empty jars) against the same in `plain`,
-// whose class path is the engine's alone; the difference less the 1 000
-// stats that checking the entries needs.
+// whose class path is the engine's alone; then stat_files checking the same
+// 1 000 files against it checking the one, both in processes of their own:
+// the first difference less the second is what the launcher spends beyond
+// the stats.
 void longClassPath(int rounds, const Workspace& plain) {
   Workspace ws("classpath", ZELK_BENCH_JDK);
   if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the class-path daemon failed");
@@ -337,17 +327,22 @@ void longClassPath(int rounds, const Workspace& plain) {
     files.push_back(extra);
   stored[1] = files;
   writeText(cacheFile, stored.dump());
-  std::string text = readText(cacheFile);
+  std::string text = readText(cacheFile), all;
+  for (const fs::path& file : files) all += file.string() + "\n";
+  writeText(ws.root / "files-all", all);
+  writeText(ws.root / "files-one", files.front().string() + "\n");
   for (int i = 0; i < 100; ++i)
     if (ws.zelk({"exit:0"}).code != 0 || plain.zelk({"exit:0"}).code != 0) fail("a warm-up run failed");
   if (readText(cacheFile) != text) fail("the launcher did not take the long class path from its cache file");
-  double stat = statMillis(files);
-  std::vector<Run> ours, floor;
+  std::vector<Run> ours, floor, stats1000, stats1;
   alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return plain.zelk({"exit:0"}); });
+  alternate(rounds, stats1000, stats1, [&] { return run({ZELK_STAT_FILES_PATH, "files-all"}, ws.root, ws.env); },
+            [&] { return run({ZELK_STAT_FILES_PATH, "files-one"}, ws.root, ws.env); });
   printPair("warm daemon, no-op command, class path of 1 000 entries", "zelk, 1 000 entries", ours,
             "zelk, 1 entry", floor);
-  double difference = stats(millis(ours)).median - stats(millis(floor)).median;
-  std::printf("  1 000 stats %.3f ms; beyond them %.3f ms\n\n", stat, difference - stat);
+  printPair("the stats alone", "stat_files, 1 000", stats1000, "stat_files, 1", stats1);
+  auto median = [](const std::vector<Run>& runs) { return stats(millis(runs)).median; };
+  std::printf("  beyond the stats: %.3f ms\n\n", median(ours) - median(floor) - (median(stats1000) - median(stats1)));
   ws.stopDaemon();
 }
 
@@ -367,7 +362,8 @@ void relay(int rounds, const Workspace& ws) {
     printPair(title.c_str(), "zelk bigprint:200", ours, "floor_client copy", floor);
     double a = stats(millis(ours)).median, b = stats(millis(floor)).median;
     std::printf("  throughput %.0f MiB/s against %.0f MiB/s raw: %.1f %%; launcher peak memory %.1f MiB\n\n",
-                megabytes * 1000 / a, megabytes * 1000 / b, 100 * b / a, peakMiB(ws, Workspace::zelkCommand(args), output));
+                megabytes * 1000 / a, megabytes * 1000 / b, 100 * b / a,
+                peakMiB(ws, Workspace::zelkCommand(args), output));
   }
 }
 
