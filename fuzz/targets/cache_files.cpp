@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = zelk::fuzz::textOf(data, size);
   zelk::fuzz::tolerateOwnFailures([&] {
-    CoursierClient::cached<std::vector<fs::path>>(
+    CoursierClient::cached<std::vector<std::string>>(
         zelk::fuzz::scratchFile("zelk-daemon-classpath", text), classPathKey("0.1.0", std::nullopt, {}),
-        [](const std::vector<fs::path>& paths) {
-          return std::all_of(paths.begin(), paths.end(), [](const fs::path& p) { return fs::exists(p); });
+        [](const std::vector<std::string>& files) {
+          return std::all_of(files.begin(), files.end(), [](const std::string& file) { return fs::exists(file); });
         },
-        []() -> std::vector<fs::path> { computeAgain(); }, classPathFormat());
+        []() -> std::vector<std::string> { computeAgain(); }, classPathFormat());
   });
   zelk::fuzz::tolerateOwnFailures([&] {
     CoursierClient::cached<fs::path>(

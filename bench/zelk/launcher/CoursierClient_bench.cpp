@@ -15,7 +15,7 @@ using zelk::launcher::CoursierClient;
 
 struct Fixture {
   fs::path root;
-  std::vector<fs::path> jars;
+  std::vector<std::string> jars;
 
   explicit Fixture(int entries) {
     std::string pattern = (fs::temp_directory_path() / "zelk-bench-XXXXXX").string();
@@ -24,7 +24,7 @@ struct Fixture {
       fs::path jar = root / "repo" / ("org/example/lib" + std::to_string(i)) / "1.0" / ("lib-" + std::to_string(i) + ".jar");
       fs::create_directories(jar.parent_path());
       std::ofstream(jar) << "jar";
-      jars.push_back(jar);
+      jars.push_back(jar.string());
     }
   }
   ~Fixture() { fs::remove_all(root); }
@@ -35,7 +35,7 @@ void CachedClassPathHit(benchmark::State& state) {
   fs::path file = CoursierClient::cacheDir(fixture.root / "out") / "zelk-daemon-classpath";
   std::string key = zelk::launcher::classPathKey("0.1.0", std::nullopt, {"https://repo.example.com/maven"});
   const auto& format = zelk::launcher::classPathFormat();
-  auto valid = [](const std::vector<fs::path>& paths) {
+  auto valid = [](const std::vector<std::string>& paths) {
     for (const auto& p : paths)
       if (!fs::exists(p)) return false;
     return true;
@@ -45,9 +45,9 @@ void CachedClassPathHit(benchmark::State& state) {
     ++computed;
     return fixture.jars;
   };
-  CoursierClient::cached<std::vector<fs::path>>(file, key, valid, compute, format);
+  CoursierClient::cached<std::vector<std::string>>(file, key, valid, compute, format);
   for (auto _ : state) {
-    auto classPath = CoursierClient::cached<std::vector<fs::path>>(file, key, valid, compute, format);
+    auto classPath = CoursierClient::cached<std::vector<std::string>>(file, key, valid, compute, format);
     benchmark::DoNotOptimize(classPath);
   }
   if (computed != 1) state.SkipWithError("the cache file was not used");

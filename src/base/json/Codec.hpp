@@ -187,7 +187,9 @@ struct Codec<std::map<std::string, std::string>> {
 template <class T>
 struct Codec<toolbox::Shared<T>> {
   static void write(const toolbox::Shared<T>& v, Json& out) { Codec<T>::write(*v, out); }
-  static toolbox::Shared<T> read(const Value& in, ReadContext& ctx) { return toolbox::Shared<T>(Codec<T>::read(in, ctx)); }
+  static toolbox::Shared<T> read(const Value& in, ReadContext& ctx) {
+    return toolbox::Shared<T>(Codec<T>::read(in, ctx));
+  }
 };
 
 // An either-value: [0, left] or [1, right].

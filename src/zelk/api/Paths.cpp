@@ -12,9 +12,8 @@ namespace {
 // Whether normalizing gives `path` back unchanged: "/"-separated names, none
 // of them empty, "." or "..". Most paths the launcher handles are such, and
 // taking them apart and joining them again is a good part of a warm run.
-bool alreadyNormal(const Paths::Path& path) {
+bool alreadyNormal(std::string_view text) {
   if constexpr (Paths::Path::preferred_separator != '/') return false;
-  const std::string& text = path.native();
   if (text == "/") return true;
   size_t start = text.starts_with('/') ? 1 : 0;
   if (start == text.size()) return false;
@@ -28,7 +27,7 @@ bool alreadyNormal(const Paths::Path& path) {
 }
 
 Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
-  if (alreadyNormal(path)) return path;
+  if (alreadyNormal(path.native())) return path;
   std::vector<std::string> kept;
   for (const Paths::Path& part : path.relative_path()) {
     std::string name = part.string();
@@ -53,6 +52,8 @@ Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
 Paths::Path Paths::normalize(const Path& path) { return normalized(path, true); }
 
 Paths::Path Paths::normalizeAtRoot(const Path& path) { return normalized(path, false); }
+
+bool Paths::isNormal(std::string_view text) { return alreadyNormal(text); }
 
 Paths::Path Paths::resolve(const Path& base, const Path& path) {
   return normalize(path.is_absolute() ? path : base / path);

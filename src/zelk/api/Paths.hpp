@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk::api {
@@ -17,6 +18,9 @@ struct Paths {
   static Path normalize(const Path& path);
   // The same, but ".." at the root stays at the root, as platform paths do.
   static Path normalizeAtRoot(const Path& path);
+  // Whether the text is made of names, none of them empty, "." or "..": then
+  // normalizing its path gives it back unchanged.
+  static bool isNormal(std::string_view text);
 
   // `path` when it is absolute, else `path` appended to `base`; normalised
   // (climbing above the root fails).

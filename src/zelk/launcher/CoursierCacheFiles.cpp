@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zelk/api/JsonFormatters.hpp"
+#include "zelk/api/Paths.hpp"
 
 namespace zelk::launcher {
 
@@ -79,22 +80,24 @@ std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
   return id + ":" + indexVersion + ":" + join(sortedRepositories(repositories), ":");
 }
 
-const api::JsonFormat<std::vector<std::filesystem::path>>& classPathFormat() {
-  using Path = std::filesystem::path;
-  static const api::JsonFormat<std::vector<Path>> format{
-      [](const std::vector<Path>& paths, json::Json& out) {
+const api::JsonFormat<std::vector<std::string>>& classPathFormat() {
+  static const api::JsonFormat<std::vector<std::string>> format{
+      [](const std::vector<std::string>& files, json::Json& out) {
         out = json::Json::array();
-        for (const auto& p : paths) out.push_back(api::JsonFormatters::pathReadWrite().toJson(p));
+        for (const auto& file : files) out.push_back(api::JsonFormatters::pathReadWrite().toJson(file));
       },
       [](const json::Value& in, json::ReadContext& ctx) {
         if (in.kind != json::Value::Kind::Array) ctx.expected(in, "sequence");
-        std::vector<Path> paths;
-        paths.reserve(in.items.size());
+        std::vector<std::string> files;
+        files.reserve(in.items.size());
         for (size_t i = 0; i < in.items.size(); ++i) {
           auto scope = ctx.position(i);
-          paths.push_back(api::JsonFormatters::pathReadWrite().read(in.items[i], ctx));
+          const json::Value& item = in.items[i];
+          bool asItStands = item.kind == json::Value::Kind::String && item.text.starts_with('/') &&
+                            api::Paths::isNormal(item.text);
+          files.push_back(asItStands ? item.text : api::JsonFormatters::pathReadWrite().read(item, ctx).string());
         }
-        return paths;
+        return files;
       }};
   return format;
 }

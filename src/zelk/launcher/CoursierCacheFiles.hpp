@@ -25,9 +25,10 @@ std::string classPathKey(const std::string& version, const std::optional<std::st
 std::string javaHomeKey(const std::string& id, const std::string& indexVersion,
                         const std::vector<std::string>& repositories);
 
-// The JSON format of a class path: an array of paths in the shared path
-// format (their absolute texts under the raw path serializer that the
-// launcher runs with).
-const api::JsonFormat<std::vector<std::filesystem::path>>& classPathFormat();
+// The JSON format of a class path, the absolute texts of its files: an array
+// of paths in the shared path format (their absolute texts under the raw
+// path serializer that the launcher runs with). A text that is absolute and
+// normal already is read as it stands: no path is built for it.
+const api::JsonFormat<std::vector<std::string>>& classPathFormat();
 
 }  // namespace zelk::launcher

@@ -57,8 +57,8 @@ resolver::FileCache openFileCache(const platform::Environment& env,
   return resolver::FileCache(settings, logger);
 }
 
-std::vector<fs::path> resolveClassPath(const std::string& version, const std::vector<std::string>& sorted,
-                                       const platform::Environment& env) {
+std::vector<std::string> resolveClassPath(const std::string& version, const std::vector<std::string>& sorted,
+                                          const platform::Environment& env) {
   auto logger = std::shared_ptr<resolver::ProgressLogger>(resolver::refreshLogger(env));
   resolver::FileCache cache = openFileCache(env, logger);
   std::vector<resolver::Repository> repositories = resolverRepositories(sorted, env);
@@ -74,8 +74,10 @@ std::vector<fs::path> resolveClassPath(const std::string& version, const std::ve
     throw lang::RuntimeException(e.toString());
   }
   logger->stop();
-  for (auto& file : files) file = CoursierClient::fromPotentiallyRelativeSerializedPath(file);
-  return files;
+  std::vector<std::string> texts;
+  for (const fs::path& file : files)
+    texts.push_back(CoursierClient::fromPotentiallyRelativeSerializedPath(file).string());
+  return texts;
 }
 
 fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
@@ -107,15 +109,16 @@ CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const
   return api::PathRef::toAbsNioPath(path);
 }
 
-std::vector<CoursierClient::Path> CoursierClient::resolveZelkDaemon(const RunContext& run,
+std::vector<std::string> CoursierClient::resolveZelkDaemon(const RunContext& run,
                                                                     const std::vector<std::string>& repositories) {
   std::string version = launcherVersion();
   std::vector<std::string> sorted = sortedRepositories(repositories);
-  return cached<std::vector<Path>>(
+  return cached<std::vector<std::string>>(
       cacheDir(run.regularOutDir) / "zelk-daemon-classpath",
       classPathKey(version, run.variable("COURSIER_REPOSITORIES"), repositories),
-      [](const std::vector<Path>& paths) {
-        return std::all_of(paths.begin(), paths.end(), [](const Path& p) { return fs::exists(p); });
+      [](const std::vector<std::string>& files) {
+        return std::all_of(files.begin(), files.end(),
+                           [](const std::string& file) { return platform::existsFollowingLinks(file); });
       },
       [&] { return resolveClassPath(version, sorted, *run.processEnv); }, classPathFormat());
 }

@@ -35,12 +35,14 @@ struct CoursierClient {
   static T cached(const Path& file, const std::string& key, const std::function<bool(const T&)>& valid,
                   const std::function<T()>& compute, const api::JsonFormat<T>& format);
 
-  // The engine's class path (absolute files in class-path order): the engine
-  // artifact at the launcher's version, resolved against the configured
-  // repositories (sorted) and then the resolver's defaults; from the cache
-  // file "zelk-daemon-classpath" while its key and files hold. The resolver's
-  // settings and COURSIER_REPOSITORIES come from the run's process environment.
-  static std::vector<Path> resolveZelkDaemon(const RunContext& run, const std::vector<std::string>& repositories);
+  // The engine's class path (the absolute, normal texts of its files, in
+  // class-path order): the engine artifact at the launcher's version,
+  // resolved against the configured repositories (sorted) and then the
+  // resolver's defaults; from the cache file "zelk-daemon-classpath" while its
+  // key and files hold. The resolver's settings and COURSIER_REPOSITORIES come
+  // from the run's process environment.
+  static std::vector<std::string> resolveZelkDaemon(const RunContext& run,
+                                                    const std::vector<std::string>& repositories);
 
   // The home folder of the JVM `id` (such as "zulu:25"), provisioned from the
   // JVM index of `indexVersion` (absent: the launcher's default) found in the

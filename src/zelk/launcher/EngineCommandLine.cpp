@@ -43,8 +43,8 @@ Env childEnvironment(const Path& sandbox, const Path& workDir, const Env& env, c
 
 }  // namespace
 
-std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath, const Env& env, const RunContext& run,
-                                              const std::vector<std::string>& repositories) {
+std::vector<std::string> zelkLaunchJvmCommand(const std::vector<std::string>& classPath, const Env& env,
+                                              const RunContext& run, const std::vector<std::string>& repositories) {
   std::vector<std::string> command{javaExe(run, repositories)};
   for (const auto& [name, value] :
        platform::SystemProperties::matching([](const std::string& name) { return name.starts_with("ZELK_"); }))
@@ -60,9 +60,9 @@ std::vector<std::string> zelkLaunchJvmCommand(const std::vector<Path>& classPath
   command.insert(command.end(), jvmOptions.begin(), jvmOptions.end());
   command.push_back("-cp");
   std::string joined;
-  for (const Path& entry : classPath) {
+  for (const std::string& entry : classPath) {
     if (!joined.empty()) joined += ":";
-    joined += entry.string();
+    joined += entry;
   }
   command.push_back(joined);
   return command;

@@ -14,7 +14,7 @@ namespace zelk::launcher {
 
 // The engine's JVM command up to and including the class path.
 // The relativizer test reads `env`, the server time-out the run's process environment.
-std::vector<std::string> zelkLaunchJvmCommand(const std::vector<std::filesystem::path>& classPath,
+std::vector<std::string> zelkLaunchJvmCommand(const std::vector<std::string>& classPath,
                                               const ZelkProcessLauncher::Env& env, const RunContext& run,
                                               const std::vector<std::string>& repositories);
 // Starts `command` in `runFolder`/sandbox with the engine's child environment.

@@ -78,7 +78,7 @@ void logBspInfoMessage(const std::string& outDir, const std::string& regularOutD
 }
 
 int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const RunContext& run,
-                 const std::vector<Path>& daemonClassPath, bool useFileLocks, Env childEnv,
+                 const std::vector<std::string>& daemonClassPath, bool useFileLocks, Env childEnv,
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(run.workDir, childEnv);
   std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(run, repositories);
@@ -140,7 +140,7 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
 
   try {
     std::vector<std::string> repositories = ZelkProcessLauncher::loadZelkConfig("zelk-repositories", workDir);
-    std::vector<Path> daemonClassPath = CoursierClient::resolveZelkDaemon(run, repositories);
+    std::vector<std::string> daemonClassPath = CoursierClient::resolveZelkDaemon(run, repositories);
     std::vector<std::string> remoteCache = remoteCacheArgs(workDir);
     std::vector<std::string> zelkOpts = ZelkProcessLauncher::loadZelkConfig("zelk-opts", workDir);
     std::vector<std::string> engineArgs = joined({&zelkOpts, &remoteCache, &args});

@@ -45,14 +45,15 @@ struct ZelkProcessLauncher {
   // Starts the daemon detached in `daemonDir`/sandbox, its output in
   // `daemonDir`/stdout and stderr; does not wait.
   static platform::Process launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
-                                            const std::vector<Path>& classPath, bool useFileLocks,
+                                            const std::vector<std::string>& classPath, bool useFileLocks,
                                             const RunContext& run, const Env& env,
                                             const std::vector<std::string>& repositories);
   // Runs the engine once in the launcher's streams, in a run folder of the
   // run's active output directory, and returns its exit code.
   static int launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,
-                                const std::vector<Path>& classPath, const std::string& mainClass, bool useFileLocks,
-                                const RunContext& run, const Env& env, const std::vector<std::string>& repositories);
+                                const std::vector<std::string>& classPath, const std::string& mainClass,
+                                bool useFileLocks, const RunContext& run, const Env& env,
+                                const std::vector<std::string>& repositories);
   // Creates `runFolder`/sandbox with every missing parent.
   static void prepareZelkRunFolder(const Path& runFolder);
 };

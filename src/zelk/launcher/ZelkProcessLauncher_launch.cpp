@@ -88,8 +88,8 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 }  // namespace
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
-                                                        const std::vector<Path>& classPath, bool useFileLocks,
-                                                        const RunContext& run, const Env& env,
+                                                        const std::vector<std::string>& classPath,
+                                                        bool useFileLocks, const RunContext& run, const Env& env,
                                                         const std::vector<std::string>& repositories) {
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, run, repositories);
   command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
@@ -104,7 +104,7 @@ platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, c
 }
 
 int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,
-                                            const std::vector<Path>& classPath, const std::string& mainClass,
+                                            const std::vector<std::string>& classPath, const std::string& mainClass,
                                             bool useFileLocks, const RunContext& run, const Env& env,
                                             const std::vector<std::string>& repositories) {
   Path runFolder = run.outDir / "zelk-no-daemon" / runId();

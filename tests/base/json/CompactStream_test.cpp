@@ -91,7 +91,8 @@ TEST(CompactStream, RecordsAndFamiliesAsWriteHasThem) {
   expectWrittenAsWriteDoes(changed);
   expectWrittenAsWriteDoes(note);
   expectWrittenAsWriteDoes(StreamedStop{});
-  for (const StreamedMessage& message : {StreamedMessage{plain}, StreamedMessage{changed}, StreamedMessage{StreamedStop{}}, StreamedMessage{note}})
+  for (const StreamedMessage& message :
+       {StreamedMessage{plain}, StreamedMessage{changed}, StreamedMessage{StreamedStop{}}, StreamedMessage{note}})
     expectWrittenAsWriteDoes(message);
   expectWrittenAsWriteDoes(std::vector<StreamedMessage>{StreamedStop{}, plain});
 }

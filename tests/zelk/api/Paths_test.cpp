@@ -20,7 +20,9 @@ TEST(Paths, NormalizeForms) {
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(Paths::normalize(in).native(), out) << in;
     EXPECT_EQ(Paths::normalizeAtRoot(in).native(), out) << in;
+    if (Paths::isNormal(in)) EXPECT_EQ(in, std::string_view(out)) << in;
   }
+  for (const char* normal : {"/", "/a/b", "a/b", "/a/.b/c..", "/a/..."}) EXPECT_TRUE(Paths::isNormal(normal)) << normal;
 }
 
 TEST(Paths, ClimbingAboveTheRoot) {

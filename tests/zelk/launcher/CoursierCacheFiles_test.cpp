@@ -2,8 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/Codec.hpp"
+#include "zelk/api/JsonFormatters.hpp"
+
 namespace zelk::launcher {
 namespace {
+
+// The class path reads the texts of normal absolute paths as they stand and
+// every other entry as the path format reads it, failures included.
+TEST(CoursierCacheFiles, ClassPathEntriesReadAsThePathFormatReadsThem) {
+  auto outcome = [](const std::function<std::string()>& read) {
+    try {
+      return "read " + read();
+    } catch (const json::TraceException& e) {
+      return "failed " + e.toString();
+    }
+  };
+  for (std::string entry : {R"("/a/b.jar")", R"("/a/./b.jar")", R"("/a//b.jar")", R"("/a/c/../b.jar")", R"("/a/b/")",
+                            R"("/")", R"("/..")", R"("a/b.jar")", R"("")", R"(7)", R"(null)"}) {
+    json::Value list = json::parse("[" + entry + "]");
+    std::string asPath = outcome([&] {
+      return json::decodeWith(list, [](const json::Value& in, json::ReadContext& ctx) {
+        auto scope = ctx.position(0);
+        return api::JsonFormatters::pathReadWrite().read(in.items[0], ctx).string();
+      });
+    });
+    EXPECT_EQ(outcome([&] { return classPathFormat().decode(list).at(0); }), asPath) << entry;
+  }
+}
 
 TEST(CoursierCacheFiles, ClassPathKeys) {
   EXPECT_EQ(classPathKey("1.0", "a|b", {"z", "y"}), "1.0 b|a|y|z");

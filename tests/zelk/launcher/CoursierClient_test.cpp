@@ -15,7 +15,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Path = std::filesystem::path;
-using Paths = std::vector<Path>;
+using ClassPath = std::vector<std::string>;  // the texts of its files
 
 std::string read(const Path& file) {
   return zelk::toolbox::readWholeFile(file).value_or("");
@@ -92,7 +92,7 @@ class ResolveZelkDaemonTest : public ::testing::Test {
   }
 
   // The engine's class path of a run in `tmp` (its output folder tmp/out).
-  Paths resolve(const std::vector<std::string>& repositories) {
+  ClassPath resolve(const std::vector<std::string>& repositories) {
     return CoursierClient::resolveZelkDaemon(testing::testRunWith(tmp.root(), env), repositories);
   }
 
@@ -102,14 +102,14 @@ class ResolveZelkDaemonTest : public ::testing::Test {
 };
 
 TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
-  Paths classPath = resolve({});
+  ClassPath classPath = resolve({});
   ASSERT_EQ(classPath.size(), 1u);
-  EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/127.0.0.1%3A").string()));
-  EXPECT_THAT(classPath[0].string(), HasSubstr("/com/vundrel/zelk-runner-daemon_3/"));
+  EXPECT_THAT(classPath[0], StartsWith((tmp / "coursier/http/127.0.0.1%3A").string()));
+  EXPECT_THAT(classPath[0], HasSubstr("/com/vundrel/zelk-runner-daemon_3/"));
   EXPECT_TRUE(std::filesystem::exists(classPath[0]));
   Path cacheFile = tmp / "out/zelk-daemon/cache/zelk-daemon-classpath";
-  std::string version = classPath[0].parent_path().filename().string();
-  EXPECT_EQ(read(cacheFile), "[\"" + version + " " + server.url() + "|\",[\"" + classPath[0].string() + "\"]]");
+  std::string version = Path(classPath[0]).parent_path().filename().string();
+  EXPECT_EQ(read(cacheFile), "[\"" + version + " " + server.url() + "|\",[\"" + classPath[0] + "\"]]");
 
   int hits = server.totalHits();
   EXPECT_EQ(resolve({}), classPath);
@@ -124,7 +124,7 @@ TEST_F(ResolveZelkDaemonTest, ResolvesTheEngineOnceAndThenReadsTheCacheFile) {
 TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
   test::TestHttpServer empty;
   empty.serveDirectory(tmp / "nothing", false);
-  Paths classPath = resolve({empty.url()});
+  ClassPath classPath = resolve({empty.url()});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_GT(empty.totalHits(), 0);  // asked first, had nothing
 }
@@ -132,7 +132,7 @@ TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
 TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
   auto mirrors = tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
   env["COURSIER_MIRRORS"] = mirrors.string();
-  Paths classPath = resolve({"http://127.0.0.1:9/unreachable"});
+  ClassPath classPath = resolve({"http://127.0.0.1:9/unreachable"});
   ASSERT_EQ(classPath.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(classPath[0]));
 }
@@ -160,10 +160,10 @@ TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirro
       "mirrors": [")" + secure.url() + "/=" + unreachable + R"("]}})");
   env["SCALA_CLI_CONFIG"] = config.string();
   env["COURSIER_REPOSITORIES"] = unreachable;
-  Paths classPath = resolve({});
+  ClassPath classPath = resolve({});
   ASSERT_EQ(classPath.size(), 1u);
   // Downloads with credentials are kept apart from anonymous ones.
-  EXPECT_THAT(classPath[0].string(), StartsWith((tmp / "coursier/http/alice%40127.0.0.1%3A").string()));
+  EXPECT_THAT(classPath[0], StartsWith((tmp / "coursier/http/alice%40127.0.0.1%3A").string()));
   EXPECT_EQ(server.totalHits(), 0);
   EXPECT_GT(secure.totalHits(), 0);
 }

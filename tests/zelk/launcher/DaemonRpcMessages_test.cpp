@@ -32,7 +32,8 @@ TEST(DaemonRpcMessages, InitializeIsWrittenWhole) {
 // pieces, the bytes those of the whole line.
 TEST(DaemonRpcMessages, InitializeStreamsAsWritten) {
   std::map<std::string, std::string> env;
-  for (int i = 0; i < 3000; ++i) env["VAR_" + std::to_string(i)] = std::string(i % 50, 'a') + (i % 7 ? "" : "\xc3\xa9\"\n");
+  for (int i = 0; i < 3000; ++i)
+    env["VAR_" + std::to_string(i)] = std::string(i % 50, 'a') + (i % 7 ? "" : "\xc3\xa9\"\n");
   Initialize init{false, 99, "1.2.0", "", {"-Dx=\xff"}, {"compile", "a b"}, std::move(env), {{"p", "q"}}, {"r"}};
   std::string streamed;
   size_t pieces = 0;

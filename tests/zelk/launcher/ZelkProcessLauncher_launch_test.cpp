@@ -60,7 +60,7 @@ class ScopedProperty {
   std::string name_;
 };
 
-std::vector<fs::path> classPath() { return {testing::engineJar(constants::BuildInfo::zelkVersion().value())}; }
+std::vector<std::string> classPath() { return {testing::engineJar(constants::BuildInfo::zelkVersion().value()).string()}; }
 
 Env workspaceEnv(const Workspace& ws) { return api::internal::PathAliasing::workspaceEnvVars(ws.root()); }
 
@@ -69,7 +69,7 @@ TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClass
   ws.file(".zelk-jvm-opts", "-Xss4m\n-Dengine.mode=test\n");
   ScopedProperty forwarded("ZELK_TEST_FORWARDED", "yes");
   ScopedProperty notForwarded("zelk_test_lower", "no");
-  std::vector<fs::path> twoEntries{"/a/one.jar", "/b/two.jar"};
+  std::vector<std::string> twoEntries{"/a/one.jar", "/b/two.jar"};
   RunContext run = testing::testRunWith(ws.root(), {{"ZELK_SERVER_TIMEOUT_MILLIS", ""}});
   EXPECT_THAT(zelkLaunchJvmCommand(twoEntries, workspaceEnv(ws), run, {}),
               ElementsAre("java", "-DZELK_TEST_FORWARDED=yes", "-Dzelk.server_timeout=", "-Dfile.encoding=UTF-8",
