@@ -20,31 +20,52 @@ namespace platform {
 
 namespace {
 
-Environment readEnvironment() {
+// Where an entry of the environment went in the map read from it: its member,
+// or, for an entry that made none (no "=", or a name seen before), its text.
+struct Origin {
+  const Environment::value_type* member = nullptr;
+  std::string text;
+};
+
+Environment readEnvironment(std::vector<Origin>* origins = nullptr) {
   Environment env;
   for (char** e = environ; e && *e; ++e) {
     const char* eq = std::strchr(*e, '=');
-    if (!eq) continue;
-    env.emplace(std::string(*e, static_cast<size_t>(eq - *e)), std::string(eq + 1));
+    if (eq) {
+      auto [member, added] = env.emplace(std::string(*e, static_cast<size_t>(eq - *e)), std::string(eq + 1));
+      if (added) {
+        if (origins) origins->push_back({&*member, {}});
+        continue;
+      }
+    }
+    if (origins) origins->push_back({nullptr, *e});
   }
   return env;
 }
 
-// The entries of the last environment read, to tell whether it has changed
-// since: comparing them costs far less than building the map again.
+// The origins of the entries of the last environment read, to tell whether it
+// has changed since: comparing the entries with them costs far less than
+// building the map again, and keeps no second copy of the environment.
 struct Snapshot {
   std::mutex mutex;
-  std::vector<std::string> entries;
+  std::vector<Origin> origins;
   std::shared_ptr<const Environment> env;
 };
 constinit zelk::lang::NeverDestroyed<Snapshot> keptSnapshot;
 constinit Snapshot& snapshot = keptSnapshot.value;
 
-bool unchanged(const std::vector<std::string>& entries) {
+bool sameEntry(const char* entry, const Origin& origin) {
+  if (!origin.member) return origin.text == entry;
+  const auto& [name, value] = *origin.member;
+  return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=' &&
+         value == entry + name.size() + 1;
+}
+
+bool unchanged(const std::vector<Origin>& origins) {
   size_t i = 0;
   for (char** e = environ; e && *e; ++e, ++i)
-    if (i == entries.size() || entries[i] != *e) return false;
-  return i == entries.size();
+    if (i == origins.size() || !sameEntry(*e, origins[i])) return false;
+  return i == origins.size();
 }
 
 }  // namespace
@@ -59,10 +80,10 @@ std::optional<std::string> environmentVariable(const char* name) {
 
 std::shared_ptr<const Environment> environmentSnapshot() {
   std::lock_guard<std::mutex> lock(snapshot.mutex);
-  if (!snapshot.env || !unchanged(snapshot.entries)) {
-    snapshot.entries.clear();
-    for (char** e = environ; e && *e; ++e) snapshot.entries.emplace_back(*e);
-    snapshot.env = std::make_shared<const Environment>(readEnvironment());
+  if (!snapshot.env || !unchanged(snapshot.origins)) {
+    std::vector<Origin> origins;
+    snapshot.env = std::make_shared<const Environment>(readEnvironment(&origins));
+    snapshot.origins = std::move(origins);
   }
   return snapshot.env;
 }

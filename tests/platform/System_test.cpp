@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "zelk/api/TempFolder.hpp"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -33,6 +37,46 @@ TEST(System, CurrentDirectoryKeepsThePwdThatNamesIt) {
     EXPECT_EQ(currentDirectory(), expected) << pwd;
   }
   std::filesystem::current_path(before);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The process environment as the snapshot reads it: the first of repeated
+// names counts and an entry without "=" none; the snapshot stays the same
+// object while every entry stays as it was, and any change to one, in place
+// included, gives a new one.
+TEST(System, EnvironmentSnapshotFollowsEveryEntry) {
+  char first[] = "ZELK_SNAPSHOT_A=1";
+  char repeated[] = "ZELK_SNAPSHOT_A=2";
+  char bare[] = "ZELK_SNAPSHOT_BARE";
+  char other[] = "ZELK_SNAPSHOT_B=x";
+  char* entries[] = {first, repeated, bare, other, nullptr};
+  char** kept = environ;
+  environ = entries;
+  auto taken = environmentSnapshot();
+  EXPECT_EQ(*taken, (Environment{{"ZELK_SNAPSHOT_A", "1"}, {"ZELK_SNAPSHOT_B", "x"}}));
+  EXPECT_EQ(environment(), *taken);
+  EXPECT_EQ(environmentSnapshot(), taken);
+  std::vector<std::shared_ptr<const Environment>> seen{taken};
+  for (char* changed : {first + 16, repeated + 16, bare + 17, other + 16}) {
+    char was = *changed;
+    *changed = 'z';
+    seen.push_back(environmentSnapshot());
+    *changed = was;
+    seen.push_back(environmentSnapshot());
+  }
+  entries[3] = nullptr;
+  seen.push_back(environmentSnapshot());
+  environ = kept;
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << i;
+  EXPECT_EQ(seen[2]->at("ZELK_SNAPSHOT_A"), "1");
+  EXPECT_EQ(seen[1]->at("ZELK_SNAPSHOT_A"), "z");
+  EXPECT_FALSE(seen.back()->contains("ZELK_SNAPSHOT_B"));
+  EXPECT_NE(environmentSnapshot(), seen.back());
 }
 
 }  // namespace

@@ -45,26 +45,30 @@ using constants::OutFolderMode;
 
 // `env`, plus ZELK_BSP_OUTPUT_DIR in BSP mode when the separate directory
 // comes from the header.
-Env effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir, Env env) {
-  if (outMode != OutFolderMode::BSP || env.contains(kBspOutputDir)) return env;
-  if (std::optional<std::string> bsp = OutputDirectoryLayout::bspOutOverride(workDir, env)) env[kBspOutputDir] = *bsp;
-  return env;
+toolbox::Shared<Env> effectiveEnvForOutMode(OutFolderMode outMode, const std::filesystem::path& workDir,
+                                            toolbox::Shared<Env> env) {
+  if (outMode != OutFolderMode::BSP || env->contains(kBspOutputDir)) return env;
+  std::optional<std::string> bsp = OutputDirectoryLayout::bspOutOverride(workDir, *env);
+  if (!bsp) return env;
+  Env effective = *env;
+  effective[kBspOutputDir] = *bsp;
+  return effective;
 }
 
 }  // namespace
 
 OutputDirectoryLayout::Resolved OutputDirectoryLayout::resolve(OutFolderMode outMode,
                                                                const std::filesystem::path& workDir,
-                                                               Env env) {
-  Env effectiveEnv = effectiveEnvForOutMode(outMode, workDir, std::move(env));
-  std::string active = outDir(outMode, workDir, effectiveEnv);
-  std::string regular = regularOutDir(effectiveEnv);
+                                                               toolbox::Shared<Env> env) {
+  toolbox::Shared<Env> effectiveEnv = effectiveEnvForOutMode(outMode, workDir, std::move(env));
+  std::string active = outDir(outMode, workDir, *effectiveEnv);
+  std::string regular = regularOutDir(*effectiveEnv);
   return {std::move(effectiveEnv), std::move(active), std::move(regular)};
 }
 
 std::string OutputDirectoryLayout::Resolved::toString() const {
   std::string env;
-  for (const auto& [k, v] : effectiveEnv) env += (env.empty() ? "" : ", ") + k + " -> " + v;
+  for (const auto& [k, v] : *effectiveEnv) env += (env.empty() ? "" : ", ") + k + " -> " + v;
   return "Resolved(Map(" + env + ")," + outDir + "," + regularOutDir + ")";
 }
 
@@ -74,6 +78,6 @@ size_t std::hash<zelk::internal::OutputDirectoryLayout::Resolved>::operator()(
     const zelk::internal::OutputDirectoryLayout::Resolved& r) const noexcept {
   std::hash<std::string> text;
   size_t h = text(r.outDir) * 31 + text(r.regularOutDir);
-  for (const auto& [k, v] : r.effectiveEnv) h = h * 31 + (text(k) ^ (text(v) << 1));
+  for (const auto& [k, v] : *r.effectiveEnv) h = h * 31 + (text(k) ^ (text(v) << 1));
   return h;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/toolbox/Shared.hpp"
+
 #include "zelk/constants/OutFolderMode.hpp"
 
 namespace zelk::internal {
@@ -18,7 +20,7 @@ struct OutputDirectoryLayout {
   using OutFolderMode = constants::OutFolderMode;
 
   struct Resolved {
-    Env effectiveEnv;
+    toolbox::Shared<Env> effectiveEnv;  // the environment given itself, when it needs no addition
     std::string outDir;
     std::string regularOutDir;
 
@@ -42,7 +44,7 @@ struct OutputDirectoryLayout {
   static std::string outDir(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env);
 
   // The three together; the directories come from the effective environment.
-  static Resolved resolve(OutFolderMode outMode, const std::filesystem::path& workDir, Env env);
+  static Resolved resolve(OutFolderMode outMode, const std::filesystem::path& workDir, toolbox::Shared<Env> env);
 };
 
 }  // namespace zelk::internal

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/json/Record.hpp"
-#include "base/toolbox/Shared.hpp"
 #include "zelk/api/LauncherSubprocess.hpp"
+#include "zelk/launcher/ChildEnvironment.hpp"
 #include "zelk/launcher/TerminalDims.hpp"
 #include "zelk/rpc/LineStreams.hpp"
 #include "zelk/rpc/ZelkRpcClient.hpp"
@@ -29,7 +29,7 @@ struct Initialize {
   std::string clientJavaVersion;  // the JVM home chosen for the daemon, or ""
   std::vector<std::string> clientJvmOpts;
   std::vector<std::string> args;
-  toolbox::Shared<std::map<std::string, std::string>> env;  // the launcher's own, not copied
+  ChildEnvironment env;
   std::map<std::string, std::string> userSpecifiedProperties;
   std::vector<std::string> zelkRepositories;
   bool operator==(const Initialize&) const = default;

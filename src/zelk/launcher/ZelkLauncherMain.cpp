@@ -78,9 +78,10 @@ void logBspInfoMessage(const std::string& outDir, const std::string& regularOutD
 }
 
 int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const RunContext& run,
-                 const std::vector<std::string>& daemonClassPath, bool useFileLocks, Env childEnv,
+                 const std::vector<std::string>& daemonClassPath, bool useFileLocks, ChildEnvironment childEnv,
                  const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
-  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(run.workDir, childEnv);
+  // The variables laid over the base are none of the JVM options'.
+  std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(run.workDir, *childEnv.base);
   std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(run, repositories);
   ZelkServerLauncher launcher{
       .env = std::move(childEnv),
@@ -96,7 +97,7 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
   // arguments and to the launcher's own environment.
   launcher.launchCallback = [&](const Path& daemonDir, const client::lock::Locks&) -> client::LaunchedServer {
     return client::OsProcess(ZelkProcessLauncher::launchZelkDaemon(daemonDir, outMode, daemonClassPath, useFileLocks,
-                                                                   run, *launcher.env, repositories));
+                                                                   run, launcher.env.merged(), repositories));
   };
   Path daemonDir = run.outDir / "zelk-daemon";
   ZelkProcessLauncher::prepareZelkRunFolder(daemonDir);
@@ -124,7 +125,8 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
   bool useFileLocks = cli && cli->useFileLocks;
   OutFolderMode outMode = bspMode ? OutFolderMode::BSP : OutFolderMode::REGULAR;
 
-  internal::OutputDirectoryLayout::Resolved resolved = internal::OutputDirectoryLayout::resolve(outMode, workDir, env);
+  internal::OutputDirectoryLayout::Resolved resolved =
+      internal::OutputDirectoryLayout::resolve(outMode, workDir, toolbox::Shared<Env>(processEnv));
   bool separateBsp = bspMode && internal::OutputDirectoryLayout::bspOutOverride(workDir, env).has_value();
   bool noDaemonMode = (cli && cli->noDaemonEnabled() >= 1) || separateBsp;
 
@@ -135,8 +137,8 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
   resolver::setupProxy(env);
   Env workspaceVars = api::internal::PathAliasing::workspaceEnvVars(workDir);
   api::internal::PathAliasing::ensureProcessCwdAliases(workDir, [&workDir] { return workDir; });
-  Env childEnv = std::move(resolved.effectiveEnv);
-  for (const auto& [key, value] : workspaceVars) childEnv[key] = value;
+  // The process environment is not copied: the child's lays the workspace's variables over it.
+  ChildEnvironment childEnv{resolved.effectiveEnv, std::move(workspaceVars)};
 
   try {
     std::vector<std::string> repositories = ZelkProcessLauncher::loadZelkConfig("zelk-repositories", workDir);
@@ -148,7 +150,7 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
     if (noDaemonMode) {
       std::string mainClass = separateBsp ? "zelk.daemon.ZelkBspMain" : "zelk.daemon.ZelkNoDaemonMain";
       return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks,
-                                                     run, childEnv, repositories);
+                                                     run, childEnv.merged(), repositories);
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
     return runViaDaemon(engineArgs, outMode, run, daemonClassPath, useFileLocks, std::move(childEnv), repositories,

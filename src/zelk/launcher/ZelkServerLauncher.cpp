@@ -94,9 +94,9 @@ std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<
   createPrivateDirectory(daemonDir);
   client::lock::Locks locks = client::lock::Locks::forDirectory(api::PathRef::toAbsString(daemonDir), useFileLocks);
   log("launchOrConnectToServer: " + locks.toString());
-  auto envValue = env->find("PATHKIT_PATH_RELATIVIZER_BASE");
+  const std::string* envValue = env.find("PATHKIT_PATH_RELATIVIZER_BASE");
   client::DaemonConfig fingerprint{zelkVersion, javaHomeText(javaHome), jvmOpts, zelkRepositories,
-                                   envValue == env->end() ? "" : envValue->second};
+                                   envValue ? *envValue : ""};
   std::optional<ServerLauncher::Launched> launched;
   try {
     launched.emplace(ServerLauncher::launchOrConnectToServer(

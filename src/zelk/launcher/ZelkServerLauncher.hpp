@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/toolbox/Shared.hpp"
 #include "platform/Socket.hpp"
 #include "zelk/client/LaunchedServer.hpp"
 #include "zelk/client/lock/Locks.hpp"
+#include "zelk/launcher/ChildEnvironment.hpp"
 #include "zelk/rpc/RpcConsole.hpp"
 
 namespace zelk::launcher {
@@ -25,8 +25,7 @@ struct ZelkServerLauncher {
   // Starts a daemon for the directory and gives its process.
   using LaunchCallback = std::function<client::LaunchedServer(const Path& daemonDir, const client::lock::Locks&)>;
 
-  // Shared with the Initialize line of each connection.
-  toolbox::Shared<std::map<std::string, std::string>> env;
+  ChildEnvironment env;  // shared with the Initialize line of each connection
   std::vector<std::string> args;
   LaunchCallback launchCallback;
   std::string zelkVersion;
