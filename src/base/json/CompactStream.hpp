@@ -110,19 +110,28 @@ struct Streamer<std::vector<T>, std::enable_if_t<!std::is_same_v<T, int8_t>>> {
   }
 };
 
+// An object of texts: `forEach` calls what it is given with each name and
+// value, in order.
+template <class ForEach>
+void streamTextObject(CompactStream& out, const ForEach& forEach) {
+  out.raw("{");
+  bool first = true;
+  forEach([&](const std::string& key, const std::string& value) {
+    if (!first) out.raw(",");
+    first = false;
+    out.text(key);
+    out.raw(":");
+    out.text(value);
+  });
+  out.raw("}");
+}
+
 template <>
 struct Streamer<std::map<std::string, std::string>> {
   static void stream(const std::map<std::string, std::string>& v, CompactStream& out) {
-    out.raw("{");
-    bool first = true;
-    for (const auto& [key, value] : v) {
-      if (!first) out.raw(",");
-      first = false;
-      out.text(key);
-      out.raw(":");
-      out.text(value);
-    }
-    out.raw("}");
+    streamTextObject(out, [&](const auto& visit) {
+      for (const auto& [key, value] : v) visit(key, value);
+    });
   }
 };
 

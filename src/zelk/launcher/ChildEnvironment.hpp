@@ -66,16 +66,7 @@ struct Codec<launcher::ChildEnvironment> {
 template <>
 struct Streamer<launcher::ChildEnvironment> {
   static void stream(const launcher::ChildEnvironment& v, CompactStream& out) {
-    out.raw("{");
-    bool first = true;
-    v.forEach([&](const std::string& key, const std::string& value) {
-      if (!first) out.raw(",");
-      first = false;
-      out.text(key);
-      out.raw(":");
-      out.text(value);
-    });
-    out.raw("}");
+    streamTextObject(out, [&](const auto& visit) { v.forEach(visit); });
   }
 };
 
