@@ -117,8 +117,8 @@ struct ProcessStatus {
 ProcessStatus processStatus(int pid);
 
 // While alive, keeps a child registered to be stopped with its descendants
-// (stopProcessTree) should the launcher exit or be ended by SIGINT, SIGTERM
-// or SIGHUP first.
+// (stopProcessTree) should the launcher exit or be ended by SIGINT, SIGQUIT,
+// SIGTERM or SIGHUP first.
 class StopOnExit {
  public:
   explicit StopOnExit(int pid);

@@ -19,7 +19,7 @@ constexpr int kSlots = 64;
 std::array<std::atomic<int>, kSlots> registered{};  // 0 = free
 std::atomic<int> registrations{0};
 
-constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 std::array<struct sigaction, kStopSignals.size()> previousActions{};
 std::array<bool, kStopSignals.size()> handlerInstalled{};
 std::mutex installing;

@@ -106,12 +106,23 @@ std::vector<int> treeOf(int pid) {
 }
 
 TEST(ZelkLauncherMainSignals, ASignalToTheLauncherStopsTheDaemonsSubprocessWithItsDescendants) {
+  struct Case {
+    std::string what;
+    std::vector<int> signals;  // sent 50 ms apart
+    std::string before;        // of the subprocess's script
+  };
+  const Case cases[] = {
+      {"SIGTERM", {SIGTERM}, ""},
+      {"SIGINT", {SIGINT}, ""},
+      {"SIGHUP", {SIGHUP}, ""},
+      {"SIGQUIT", {SIGQUIT}, ""},
+  };
   Workspace ws;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    fs::path io = ws.home() / ("io-" + std::to_string(signal));
+  for (const Case& c : cases) {
+    fs::path io = ws.home() / ("io-" + std::to_string(&c - cases));
     fs::create_directories(io);
     // The shell, a shell it waits for, and the sleep that one waits for.
-    std::string script = "echo $$ > " + (io / "shell").string() + "; /bin/sh -c 'sleep 43; :'; :";
+    std::string script = c.before + "echo $$ > " + (io / "shell").string() + "; /bin/sh -c 'sleep 43; :'; :";
     platform::ProcessSetup processSetup = ws.launcherSetup({"subprocess:/bin/sh,-c," + script, "print:after"});
     processSetup.detached = true;
     processSetup.output = platform::Redirect::writeTo(io / "stdout");
@@ -124,16 +135,21 @@ TEST(ZelkLauncherMainSignals, ASignalToTheLauncherStopsTheDaemonsSubprocessWithI
       return tree.size() == 3;
     });
     if (!started) ::kill(launcher.pid(), SIGKILL);
-    ASSERT_TRUE(started) << signal << ": " << testing::readText(io / "stderr");
+    ASSERT_TRUE(started) << c.what << ": " << testing::readText(io / "stderr");
 
-    ::kill(launcher.pid(), signal);
+    for (int signal : c.signals) {
+      ::kill(launcher.pid(), signal);
+      std::this_thread::sleep_for(50ms);
+    }
     std::optional<int> code = launcher.waitFor(30s);
     if (!code) launcher.kill();
-    EXPECT_EQ(code, 128 + signal);
+    std::vector<std::optional<int>> codes;  // the launcher ends by one of them
+    for (int signal : c.signals) codes.push_back(128 + signal);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << c.what << ": " << code.value_or(-1);
     for (int pid : tree)
       if (!within(5s, [&] { return !platform::isProcessAlive(pid); })) {
         ::kill(pid, SIGKILL);
-        ADD_FAILURE() << signal << ": process " << pid << " of the subprocess outlived the launcher";
+        ADD_FAILURE() << c.what << ": process " << pid << " of the subprocess outlived the launcher";
       }
   }
 }
