@@ -47,7 +47,10 @@ void installHandlers() {
     if (now.sa_handler != SIG_DFL) continue;
     struct sigaction ours {};
     ours.sa_handler = stopAllAndRaise;
+    // Another of them during the stop waits for it: its own handler would
+    // find nothing left to stop and end the launcher with the stop half done.
     sigemptyset(&ours.sa_mask);
+    for (int other : kStopSignals) sigaddset(&ours.sa_mask, other);
     ::sigaction(kStopSignals[i], &ours, &previousActions[i]);
     handlerInstalled[i] = true;
   }

@@ -111,11 +111,15 @@ TEST(ZelkLauncherMainSignals, ASignalToTheLauncherStopsTheDaemonsSubprocessWithI
     std::vector<int> signals;  // sent 50 ms apart
     std::string before;        // of the subprocess's script
   };
+  // A tree that ignores SIGTERM takes 100 ms a process to stop: a second
+  // signal comes while the stop of the first is still at work.
   const Case cases[] = {
       {"SIGTERM", {SIGTERM}, ""},
       {"SIGINT", {SIGINT}, ""},
       {"SIGHUP", {SIGHUP}, ""},
       {"SIGQUIT", {SIGQUIT}, ""},
+      {"SIGTERM, then SIGINT during the stop", {SIGTERM, SIGINT}, "trap '' TERM; "},
+      {"SIGHUP, then SIGTERM during the stop", {SIGHUP, SIGTERM}, "trap '' TERM HUP; "},
   };
   Workspace ws;
   for (const Case& c : cases) {
