@@ -39,6 +39,15 @@ TEST(SettingsEndToEnd, TheLauncherUnderTestCarriesItsOwnCxxRuntime) {
   EXPECT_THAT(dynamic, Not(HasSubstr("libgcc_s")));
 }
 
+// The launcher defines the few maths functions it refers to
+// (src/platform/LibmFree.cpp), so that no command pays for loading the maths
+// library; a new reference to one that it lacks brings the library back.
+TEST(SettingsEndToEnd, TheLauncherLoadsNoMathsLibrary) {
+  std::string dynamic = commandOutput("readelf -d '" + std::string(ZELK_LAUNCHER_PATH) + "'");
+  ASSERT_THAT(dynamic, HasSubstr("(NEEDED)"));
+  EXPECT_THAT(dynamic, Not(HasSubstr("libm.so")));
+}
+
 TEST(SettingsEndToEnd, AWorkspaceRootAboveTheFileSystemRootEndsWithThePathError) {
   Workspace ws;
   std::string climb;
