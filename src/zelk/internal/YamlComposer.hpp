@@ -37,8 +37,8 @@ class YamlSyntaxException : public lang::RuntimeException {
 // aliases that expand too far.
 ZELK_FAILURE_TYPE(YamlComposeException, lang::RuntimeException, "zelk.internal.YamlComposeException");
 
-// The composer's bounds; the nesting one lies below the YAML library's own
-// recursion bound (about 500 levels).
+// The composer's bounds; the nesting one keeps the conversion's recursion
+// shallow (the parser itself nests without a bound of its own).
 inline constexpr size_t kMaxYamlNesting = 256;
 inline constexpr int kMaxYamlCollectionAliases = 50;
 

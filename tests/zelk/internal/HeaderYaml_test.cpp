@@ -148,6 +148,13 @@ TEST(HeaderYaml, ValuesKnowWhereTheyStart) {
   EXPECT_EQ(value->items[0].index, 3u);
   EXPECT_EQ(value->items[1].index, 9u);
   EXPECT_EQ(value->items[1].items[0].index, 10u);
+
+  // Indices count bytes, whatever the characters before them.
+  value = HeaderYaml::readFirstDocument("\xC3\xA9\xC3\xA9: x\nb: [\xC3\xA9, y]");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->items[0].index, 6u);
+  EXPECT_EQ(value->items[1].index, 11u);
+  EXPECT_EQ(value->items[1].items[1].index, 16u);
 }
 
 // The failure's message, or "<none>" when reading succeeds.
@@ -163,7 +170,7 @@ std::string failure(const std::string& yaml) {
 
 TEST(HeaderYaml, SyntaxErrorsNameTheProblemAndItsPlace) {
   EXPECT_EQ(failure<YamlSyntaxException>("a: *x"), "the referenced anchor is not defined at line 1, column 4");
-  EXPECT_EQ(failure<YamlSyntaxException>("a: b: c"), "illegal map value at line 1, column 5");
+  EXPECT_EQ(failure<YamlSyntaxException>("a: b: c"), "mapping values are not allowed in this context at line 1, column 5");
   EXPECT_NE(failure<YamlSyntaxException>("a: [1, 2"), "<none>");
   EXPECT_NE(failure<YamlSyntaxException>("a: \"unclosed"), "<none>");
 }

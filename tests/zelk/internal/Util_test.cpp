@@ -59,7 +59,7 @@ TEST(ParseYaml, FailuresOfEachKind) {
       {"- [a]", "Failed de-serializing config key $[0]: expected sequence of two elements", true},
       {"- [~a, b]", "<none>", false},
       {"- [null, b]", "Failed de-serializing config key $[0][0]: expected string got null", true},
-      {"a: b: c", "illegal map value at line 1, column 5", true},
+      {"a: b: c", "mapping values are not allowed in this context at line 1, column 5", true},
       {"a: &x [*x]", kHeaderFile + " Failed de-serializing config key $ Recursive alias *x at line 1, column 8: "
                                    "it names a node that contains it", false},
   };
