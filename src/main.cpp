@@ -5,6 +5,5 @@
 int main(int argc, char** argv) {
   platform::reserveStandardDescriptors();
   platform::restoreDefaultSigchld();
-  platform::writeStandardStreamsWhole();
   return zelk::launcher::ZelkLauncherMain::main(argc, argv);
 }

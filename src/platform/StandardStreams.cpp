@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
+#include <ostream>
 #include <streambuf>
 
 #include "platform/Io.hpp"
@@ -12,10 +12,11 @@
 namespace platform {
 
 namespace {
+
 unsigned closedAtStart = 0;  // bit n: descriptor n
 
 // Holds nothing back: every text goes to the descriptor in one writeAll.
-class WholeWrites : public std::streambuf {
+class WholeWrites final : public std::streambuf {
  public:
   explicit WholeWrites(int fd) : fd_(fd) {}
 
@@ -47,15 +48,12 @@ void reserveStandardDescriptors() {
   }
 }
 
-void writeStandardStreamsWhole() {
-  // Never destroyed: the streams may still be written while statics go away.
-  static auto* out = new WholeWrites(1);
-  static auto* err = new WholeWrites(2);
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(err);
-  std::clog.rdbuf(err);
-}
-
 bool wasClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && (closedAtStart & (1u << fd)) != 0; }
+
+std::ostream& standardError() {
+  // Never destroyed: it may still be written while statics go away.
+  static auto* stream = new std::ostream(new WholeWrites(2));
+  return *stream;
+}
 
 }  // namespace platform

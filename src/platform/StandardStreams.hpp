@@ -1,7 +1,10 @@
 #pragma once
 
+#include <iosfwd>
+
 // Standard descriptors 0, 1 and 2 that the launcher was started without
-// (`zelk task <&-`, as cron or a service manager may start it).
+// (`zelk task <&-`, as cron or a service manager may start it), and the
+// standard error as a stream.
 namespace platform {
 
 // Opens /dev/null onto each of 0, 1 and 2 that is closed, so that no file,
@@ -13,11 +16,11 @@ void reserveStandardDescriptors();
 // Whether `fd` (0, 1 or 2) was closed when reserveStandardDescriptors ran.
 bool wasClosedAtStart(int fd);
 
-// Sends std::cout to descriptor 1 and std::cerr and std::clog to 2, each
-// text written at once through writeAll, so that a standard stream whose open
-// file another process made non-blocking waits for a slow reader: the C
-// library's streams drop the rest of a write that meets a full pipe. Code of
-// the launcher that writes the standard streams uses these or writeAll.
-void writeStandardStreamsWhole();
+// Descriptor 2 as a stream that writes each text whole and at once, through
+// writeAll (so a descriptor that another process made non-blocking waits for
+// a slow reader instead of losing the rest); made on first use. The launcher
+// writes its standard streams through this or writeAll: the streams of
+// <iostream> would cost every command their construction at start-up.
+std::ostream& standardError();
 
 }  // namespace platform

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <iostream>
+#include <ostream>
 #include <map>
 
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Text.hpp"
+#include "platform/StandardStreams.hpp"
 #include "platform/SystemProperties.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/ResolverFolders.hpp"
@@ -150,14 +151,14 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
   if (auto mode = resolverSetting(env, "COURSIER_MODE", "coursier.mode")) {
     auto parsed = parseModes(*mode);
     if (!parsed)
-      std::cerr << "Warning: unrecognized mode in COURSIER_MODE environment variable, ignoring it." << std::endl;
+      platform::standardError() << "Warning: unrecognized mode in COURSIER_MODE environment variable, ignoring it." << std::endl;
     else if (parsed->empty())
-      std::cerr << "Warning: no mode found in COURSIER_MODE environment variable, ignoring it." << std::endl;
+      platform::standardError() << "Warning: no mode found in COURSIER_MODE environment variable, ignoring it." << std::endl;
     else
       settings.policies = *parsed;
   }
   // Those of the shared configuration file come first.
-  settings.credentials = readSharedConfig(sharedConfigFile(env), std::cerr).credentials;
+  settings.credentials = readSharedConfig(sharedConfigFile(env), platform::standardError()).credentials;
   auto more = credentialsFrom(env);
   settings.credentials.insert(settings.credentials.end(), more.begin(), more.end());
   settings.parallelDownloads = std::max(1, intProperty("coursier.parallel-download-count", 6));

@@ -1,7 +1,6 @@
 #include "resolver/DefaultRepositories.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Text.hpp"
@@ -77,8 +76,7 @@ std::vector<Repository> defaultRepositories(const platform::Environment& env, st
     if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(*property)), "Java property coursier.repositories", warnings))
       return *repositories;
   }
-  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
-  if (auto listed = readSharedConfig(sharedConfigFile(env), elsewhere).defaultRepositories; listed && !listed->empty()) {
+  if (auto listed = readSharedConfig(sharedConfigFile(env)).defaultRepositories; listed && !listed->empty()) {
     if (auto repositories = fromItems(*listed, "the repositories.default entry of " + sharedConfigFile(env).string(),
                                       warnings))
       return *repositories;

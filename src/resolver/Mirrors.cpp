@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "base/lang/Properties.hpp"
 #include "base/lang/Throwable.hpp"
@@ -92,8 +91,7 @@ Mirror parseMirrorDefinition(const std::string& definition) {
 
 std::vector<Mirror> loadMirrors(const platform::Environment& env) {
   std::vector<Mirror> mirrors;
-  std::ostringstream elsewhere;  // the file's other entries are checked where they are used
-  for (const std::string& definition : readSharedConfig(sharedConfigFile(env), elsewhere).mirrors)
+  for (const std::string& definition : readSharedConfig(sharedConfigFile(env)).mirrors)
     mirrors.push_back(parseMirrorDefinition(definition));
   if (auto file = resolverSetting(env, "COURSIER_MIRRORS", "coursier.mirrors")) {
     auto more = readMirrorFile(*file);

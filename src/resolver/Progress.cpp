@@ -6,7 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/StandardStreams.hpp"
 #include "platform/Terminal.hpp"
 
 namespace resolver {
@@ -306,8 +307,8 @@ std::unique_ptr<ProgressLogger> terminalLogger(std::ostream& out, int columns) {
 std::unique_ptr<ProgressLogger> plainLogger(std::ostream& out) { return std::make_unique<PlainLogger>(out); }
 
 std::unique_ptr<ProgressLogger> refreshLogger(const platform::Environment& env) {
-  if (fancyOutput(env)) return terminalLogger(std::cerr, 0);
-  return plainLogger(std::cerr);
+  if (fancyOutput(env)) return terminalLogger(platform::standardError(), 0);
+  return plainLogger(platform::standardError());
 }
 
 }  // namespace resolver

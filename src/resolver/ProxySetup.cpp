@@ -3,12 +3,12 @@
 #include <pugixml.hpp>
 
 #include <fstream>
-#include <iostream>
-#include <sstream>
+#include <ostream>
 
 #include "base/lang/Once.hpp"
 #include "base/toolbox/Files.hpp"
 #include "base/toolbox/Text.hpp"
+#include "platform/StandardStreams.hpp"
 #include "platform/SystemProperties.hpp"
 
 namespace resolver {
@@ -98,9 +98,8 @@ void setupProxy(const platform::Environment& env) {
   once.run([&] {
     std::map<std::string, std::string> properties;
     if (auto text = zelk::toolbox::readWholeFile(mavenSettingsFile(env))) properties = proxyProperties(*text);
-    std::ostringstream elsewhere;  // the file's other entries are checked where they are used
-    if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env), elsewhere).httpProxy : std::nullopt)
-      properties = proxyProperties(*proxy, std::cerr);
+      if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env)).httpProxy : std::nullopt)
+      properties = proxyProperties(*proxy, platform::standardError());
     for (const auto& [key, value] : properties)
       if (!platform::SystemProperties::get(key)) platform::SystemProperties::set(key, value);
   });

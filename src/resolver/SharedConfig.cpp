@@ -1,5 +1,6 @@
 #include "resolver/SharedConfig.hpp"
 
+#include <sstream>
 #include <variant>
 
 #include "base/json/Value.hpp"
@@ -88,6 +89,25 @@ std::optional<SharedConfig::Proxy> proxy(const Value* settings) {
   return SharedConfig::Proxy{*address, text(*settings, "user"), text(*settings, "password")};
 }
 
+SharedConfig parseSharedConfig(const std::string& content, const std::filesystem::path& file,
+                               std::ostream& warnings) {
+  Value config;
+  try {
+    config = zelk::json::parse(content);
+  } catch (const zelk::lang::Throwable&) {
+    return {};  // not JSON: nothing configured there
+  }
+  SharedConfig shared;
+  if (const Value* repositories = member(config, "repositories")) {
+    if (const Value* listed = member(*repositories, "default"); listed && listed->kind == Value::Kind::Array)
+      shared.defaultRepositories = texts(listed);
+    shared.credentials = credentialsList(member(*repositories, "credentials"), file, warnings);
+    shared.mirrors = texts(member(*repositories, "mirrors"));
+  }
+  shared.httpProxy = proxy(member(config, "httpProxy"));
+  return shared;
+}
+
 }  // namespace
 
 std::filesystem::path sharedConfigFile(const platform::Environment& env) {
@@ -102,22 +122,14 @@ std::filesystem::path sharedConfigFile(const platform::Environment& env) {
 
 SharedConfig readSharedConfig(const std::filesystem::path& file, std::ostream& warnings) {
   std::optional<std::string> content = zelk::toolbox::readWholeFile(file);
+  return content ? parseSharedConfig(*content, file, warnings) : SharedConfig{};
+}
+
+SharedConfig readSharedConfig(const std::filesystem::path& file) {
+  std::optional<std::string> content = zelk::toolbox::readWholeFile(file);
   if (!content) return {};
-  Value config;
-  try {
-    config = zelk::json::parse(*content);
-  } catch (const zelk::lang::Throwable&) {
-    return {};  // not JSON: nothing configured there
-  }
-  SharedConfig shared;
-  if (const Value* repositories = member(config, "repositories")) {
-    if (const Value* listed = member(*repositories, "default"); listed && listed->kind == Value::Kind::Array)
-      shared.defaultRepositories = texts(listed);
-    shared.credentials = credentialsList(member(*repositories, "credentials"), file, warnings);
-    shared.mirrors = texts(member(*repositories, "mirrors"));
-  }
-  shared.httpProxy = proxy(member(config, "httpProxy"));
-  return shared;
+  std::ostringstream dropped;  // made only for a file that exists: a stream costs every command its set-up
+  return parseSharedConfig(*content, file, dropped);
 }
 
 }  // namespace resolver

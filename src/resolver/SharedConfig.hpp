@@ -39,5 +39,8 @@ struct SharedConfig {
 // credentials entry of the wrong shape is left out with a warning that names
 // its place, never its values.
 SharedConfig readSharedConfig(const std::filesystem::path& file, std::ostream& warnings);
+// The same with the warnings dropped, for callers that use other entries:
+// each entry is checked where it is used.
+SharedConfig readSharedConfig(const std::filesystem::path& file);
 
 }  // namespace resolver

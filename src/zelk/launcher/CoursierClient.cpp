@@ -1,8 +1,9 @@
 #include "zelk/launcher/CoursierClient.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
+#include "platform/StandardStreams.hpp"
 #include "platform/System.hpp"
 #include "resolver/CacheSettings.hpp"
 #include "resolver/DefaultRepositories.hpp"
@@ -44,7 +45,7 @@ std::string defaultIndexVersion() {
 std::vector<resolver::Repository> resolverRepositories(const std::vector<std::string>& configured,
                                                        const platform::Environment& env) {
   std::vector<resolver::Repository> repositories = api::daemon::get(util::Jvm::reposFromStrings(configured));
-  auto defaults = resolver::defaultRepositories(env, std::cerr);
+  auto defaults = resolver::defaultRepositories(env, platform::standardError());
   repositories.insert(repositories.end(), defaults.begin(), defaults.end());
   return resolver::applyMirrors(repositories, resolver::loadMirrors(env));
 }

@@ -1,10 +1,11 @@
 #include "zelk/launcher/ZelkLauncherMain.hpp"
 
 #include <functional>
-#include <iostream>
+#include <ostream>
 
 #include "base/lang/Throwable.hpp"
 #include "platform/Io.hpp"
+#include "platform/StandardStreams.hpp"
 #include "platform/System.hpp"
 #include "resolver/ProxySetup.hpp"
 #include "zelk/api/PathRef.hpp"
@@ -74,12 +75,12 @@ constexpr int kMaxRetries = 10;
 constexpr int kServerInitWaitMillis = 10000;
 
 void logBspInfoMessage(const std::string& outDir, const std::string& regularOutDir) {
-  std::cerr << ZelkLauncherMain::bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
+  platform::standardError() << ZelkLauncherMain::bspInfoMessage(outDir, regularOutDir) << "\n" << std::flush;
 }
 
 int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMode, const RunContext& run,
                  const std::vector<std::string>& daemonClassPath, bool useFileLocks, ChildEnvironment childEnv,
-                 const std::vector<std::string>& repositories, std::ostream& err, const LogCallback& logCallback) {
+                 const std::vector<std::string>& repositories, const LogCallback& logCallback) {
   // The variables laid over the base are none of the JVM options'.
   std::vector<std::string> jvmOpts = ZelkProcessLauncher::computeJvmOpts(run.workDir, *childEnv.base);
   std::optional<Path> javaHome = ZelkProcessLauncher::javaHome(run, repositories);
@@ -106,7 +107,7 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
   for (int reruns = 0; code == 101 && reruns < kMaxRetries; ++reruns)
     code = launcher.run(daemonDir, javaHome, logCallback);
   if (code == 101) {
-    err << "Max launcher retries exceeded (" << kMaxRetries << "), exiting"
+    platform::standardError() << "Max launcher retries exceeded (" << kMaxRetries << "), exiting"
         << "\n"
         << std::flush;
     return 101;
@@ -154,15 +155,15 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
     return runViaDaemon(engineArgs, outMode, run, daemonClassPath, useFileLocks, std::move(childEnv), repositories,
-                        std::cerr, logCallback);
+                        logCallback);
   } catch (const api::daemon::ZelkException& e) {
-    std::cerr << e.message().value_or("") << "\n" << std::flush;
+    platform::standardError() << e.message().value_or("") << "\n" << std::flush;
     return 1;
   } catch (...) {
     std::string report = FailureReport::render(lang::Thrown::current());
     log.append(report);
     log.flush();
-    std::cerr << report << "\n"
+    platform::standardError() << report << "\n"
               << "Zelk launcher failed. See " << relativeText(log.file(), workDir) << " for details.\n"
               << std::flush;
     return 1;

@@ -1,11 +1,12 @@
 #include "zelk/launcher/ZelkServerLauncher.hpp"
 
 #include <chrono>
-#include <iostream>
+#include <ostream>
 #include <thread>
 
 #include "platform/Io.hpp"
 #include "platform/Process.hpp"
+#include "platform/StandardStreams.hpp"
 #include "zelk/api/NonFatal.hpp"
 #include "zelk/api/PathRef.hpp"
 #include "zelk/api/daemon/Result.hpp"
@@ -75,7 +76,7 @@ void awaitEnd(const client::LaunchedServer& server, const ZelkServerLauncher::Lo
 
 void reportToStderr(const lang::Thrown& failure) {
   rpc::ConsoleStreams::standard().flush();
-  std::cerr << FailureReport::render(failure) << std::flush;
+  platform::standardError() << FailureReport::render(failure) << std::flush;
 }
 
 }  // namespace
