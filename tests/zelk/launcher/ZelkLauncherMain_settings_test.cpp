@@ -48,6 +48,15 @@ TEST(SettingsEndToEnd, TheLauncherLoadsNoMathsLibrary) {
   EXPECT_THAT(dynamic, Not(HasSubstr("libm.so")));
 }
 
+// Building the standard streams of <iostream> costs every start a few
+// percent of a warm command, so the launcher links none of them: its
+// standard error is platform::standardError().
+TEST(SettingsEndToEnd, TheLauncherBuildsNoStandardStreamsAtStart) {
+  std::string symbols = commandOutput("readelf -sW '" + std::string(ZELK_LAUNCHER_PATH) + "'");
+  ASSERT_THAT(symbols, HasSubstr("main"));
+  EXPECT_THAT(symbols, Not(HasSubstr("_ZNSt8ios_base4InitC")));
+}
+
 TEST(SettingsEndToEnd, AWorkspaceRootAboveTheFileSystemRootEndsWithThePathError) {
   Workspace ws;
   std::string climb;
