@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,15 @@ inline size_t utf8SequenceLength(std::string_view text) {
 
 inline bool isValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // Eight ASCII bytes at a time: most text is all ASCII.
+    std::uint64_t eight;
+    if (text.size() - i >= sizeof eight) {
+      std::memcpy(&eight, text.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     size_t length = utf8SequenceLength(text.substr(i));
     if (length == 0) return false;
     i += length;

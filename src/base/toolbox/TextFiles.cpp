@@ -1,5 +1,6 @@
 #include "base/toolbox/TextFiles.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +34,17 @@ std::string readUtf8File(const std::filesystem::path& file) {
   return bytes;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+// Each line is found with two searches of its bytes (for its "\n", then for a
+// "\r" before it) rather than a test of every byte.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t newline = std::min(text.find('\n', start), text.size());
+    size_t end = std::min(text.substr(start, newline - start).find('\r'), newline - start) + start;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+    if (end < newline && start < text.size() && text[start] == '\n') ++start;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
 }
 

@@ -18,7 +18,8 @@ ZELK_FAILURE_TYPE(MalformedInputException, lang::IOException, "java.nio.charset.
 std::string readUtf8File(const std::filesystem::path& file);
 
 // Splits at "\n", "\r\n" or "\r"; the terminators are dropped, and a
-// terminator at the very end adds no empty last line.
-std::vector<std::string> splitLines(std::string_view text);
+// terminator at the very end adds no empty last line. The lines are views
+// of `text`.
+std::vector<std::string_view> splitLines(std::string_view text);
 
 }  // namespace zelk::toolbox

@@ -32,10 +32,12 @@ std::map<std::string, std::string> ClientUtil::getUserSetProperties() {
 std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::path& file, const Env& env) {
   if (!platform::existsFollowingLinks(file)) return {};
   std::vector<std::string> values;
-  for (const std::string& line : toolbox::splitLines(toolbox::readUtf8File(file))) {
+  std::string text = toolbox::readUtf8File(file);
+  for (std::string_view line : toolbox::splitLines(text)) {
     std::string_view content = toolbox::trimControlAndSpace(line);
     if (content.empty() || content.starts_with('#')) continue;
-    values.push_back(constants::Util::interpolateEnvVars(line, env, &constants::Util::throwMissingEnvVar));
+    values.push_back(
+        constants::Util::interpolateEnvVars(std::string(line), env, &constants::Util::throwMissingEnvVar));
   }
   return values;
 }

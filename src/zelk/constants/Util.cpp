@@ -30,24 +30,27 @@ std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const 
   std::string lastSegment = buildFile.filename().string();
   if (lastSegment.ends_with(".yaml")) return readText(buildFile);
 
-  std::vector<std::string> lines = toolbox::splitLines(readText(buildFile));
+  std::string text = readText(buildFile);
+  std::vector<std::string_view> lines = toolbox::splitLines(text);
   bool atStart = true;
   std::string header;
+  header.reserve(text.size());
   bool first = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    std::string_view line = lines[i];
     if (!line.starts_with(kHeaderPrefix)) {
       atStart = false;
       continue;
     }
     int index = static_cast<int>(i);
     if (!allowNonBuildFile && !lastSegment.starts_with("build."))
-      throwBuildHeaderError(fileName, index, line,
+      throwBuildHeaderError(fileName, index, std::string(line),
                             "YAML header can only be defined in the `build.zelk` file, not `" + fileName + "`");
     if (!atStart)
-      throwBuildHeaderError(fileName, index, line, "YAML header comments can only occur at the start of the file");
+      throwBuildHeaderError(fileName, index, std::string(line),
+                            "YAML header comments can only occur at the start of the file");
     if (line.size() >= 4 && !line.starts_with("//| "))
-      throwBuildHeaderError(fileName, index, line,
+      throwBuildHeaderError(fileName, index, std::string(line),
                             "YAML header comments must start with `//| ` with a newline separating the `|` and "
                             "the data on the right");
     if (!first) header += '\n';

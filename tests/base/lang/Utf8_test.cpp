@@ -29,6 +29,22 @@ TEST(Utf8, SequenceLengthsOfWellAndIllFormedText) {
   EXPECT_FALSE(isValidUtf8("ok \xC3"));
 }
 
+// Runs of ASCII are checked eight bytes at a time: a faulty or a good
+// sequence at any place of a block, or astride two, is judged the same.
+TEST(Utf8, ValidityDoesNotDependOnWhereASequenceStands) {
+  for (size_t before = 0; before <= 17; ++before) {
+    std::string ascii(before, 'a');
+    for (const char* good : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "z"}) {
+      EXPECT_TRUE(isValidUtf8(ascii + good)) << before;
+      EXPECT_TRUE(isValidUtf8(ascii + good + "bcdefghij")) << before;
+    }
+    for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xFF"}) {
+      EXPECT_FALSE(isValidUtf8(ascii + bad)) << before;
+      EXPECT_FALSE(isValidUtf8(ascii + bad + "bcdefghij")) << before;
+    }
+  }
+}
+
 TEST(Utf8, AppendsEveryLength) {
   std::string out;
   for (char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) appendUtf8(out, c);
