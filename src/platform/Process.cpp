@@ -182,6 +182,7 @@ std::optional<std::vector<std::string>> statFields(int pid) {
   auto close = line.rfind(')');  // the command name may hold blanks and parentheses
   if (close == std::string_view::npos) return std::nullopt;
   std::vector<std::string> fields;
+  fields.reserve(64);  // some 50, each short enough to need no allocation of its own
   for (size_t at = close + 1; at < line.size();) {
     size_t start = line.find_first_not_of(' ', at);
     if (start == std::string_view::npos) break;
