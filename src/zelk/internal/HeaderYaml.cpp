@@ -1,5 +1,7 @@
 #include "zelk/internal/HeaderYaml.hpp"
 
+#include <algorithm>
+
 namespace zelk::internal {
 
 namespace {
@@ -88,39 +90,84 @@ size_t wordAt(std::string_view line, size_t start, std::string_view more) {
   return end - start;
 }
 
+// The line of `text` that starts at `start`, without its line break.
+std::string_view lineAt(std::string_view text, size_t start) {
+  return text.substr(start, std::min(text.find('\n', start), text.size()) - start);
+}
+
+// A plain word that ends its line at `start`: not empty, not a null word, not
+// ending with a colon.
+bool isPlainValue(std::string_view line, size_t start) {
+  size_t length = wordAt(line, start, "-:@+=,");
+  if (length == 0 || start + length != line.size() || line.back() == ':') return false;
+  std::string_view value = line.substr(start);
+  return value != "null" && value != "Null" && value != "NULL";
+}
+
+json::Value textAt(std::string_view text, size_t index) {
+  json::Value value;
+  value.kind = json::Value::Kind::String;
+  value.index = index;
+  value.text = text;
+  return value;
+}
+
+// The list of plain words whose first item line starts at `lineStart`: lines
+// of one indent, each "- " and a word. Moves `lineStart` past its last line;
+// no value when no item line follows or one does not fit.
+std::optional<json::Value> plainListAt(std::string_view text, size_t& lineStart) {
+  json::Value list;
+  list.kind = json::Value::Kind::Array;
+  size_t indent = std::string_view::npos;
+  while (lineStart < text.size()) {
+    std::string_view line = lineAt(text, lineStart);
+    size_t dash = line.find_first_not_of(' ');
+    if (dash == std::string_view::npos || !line.substr(dash).starts_with("- ")) break;
+    if (indent != std::string_view::npos && dash != indent) return std::nullopt;
+    if (indent == std::string_view::npos) list.index = lineStart + dash;
+    indent = dash;
+    if (!isPlainValue(line, dash + 2)) return std::nullopt;
+    list.items.push_back(textAt(line.substr(dash + 2), lineStart + dash + 2));
+    lineStart += line.size() + 1;
+  }
+  if (list.items.empty()) return std::nullopt;
+  return list;
+}
+
 // Most headers are a few "key: value" lines of plain words, such as
-// "zelk-jvm-version: temurin:17". Those are read here directly, much faster
-// than the YAML library starts; the result is the one the library's route
-// gives (the tests and the header fuzz target compare the two). Anything else,
-// including a null word, an empty value, a value with a blank, a comment or a
-// character outside ASCII, gives no value and goes the library's route.
+// "zelk-jvm-version: temurin:17", and lists of plain words under a "key:"
+// line, each item on a line of its own. Those are read here directly, much
+// faster than the YAML library reads them; the result is the one the
+// library's route gives (the tests and the header fuzz target compare the
+// two). Anything else, including a null word, an empty value, a value with a
+// blank, a comment or a character outside ASCII, gives no value and goes the
+// library's route.
 std::optional<json::Value> plainKeyValueLines(std::string_view text) {
   if (text.empty()) return std::nullopt;
   json::Value object;
   object.kind = json::Value::Kind::Object;
   size_t lineStart = 0;
   while (lineStart < text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == text.npos) lineEnd = text.size();
-    std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    std::string_view line = lineAt(text, lineStart);
     size_t keyLength = line.starts_with('.') || line.starts_with('/') ? 0 : wordAt(line, 0, "-");
     // The library refuses a key longer than YAML's bound for keys without an indicator.
-    if (keyLength > 1024) return std::nullopt;
-    if (keyLength == 0 || keyLength + 1 >= line.size() || line[keyLength] != ':' || line[keyLength + 1] != ' ')
+    if (keyLength == 0 || keyLength > 1024 || keyLength == line.size() || line[keyLength] != ':')
       return std::nullopt;
-    size_t valueStart = keyLength + 1;
-    while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
-    size_t valueLength = wordAt(line, valueStart, "-:@+=,");
-    if (valueLength == 0 || valueStart + valueLength != line.size() || line.back() == ':') return std::nullopt;
-    std::string_view value = line.substr(valueStart);
-    if (value == "null" || value == "Null" || value == "NULL") return std::nullopt;
     if (object.keys.empty()) object.index = lineStart;
     object.keys.emplace_back(line.substr(0, keyLength));
-    json::Value& member = object.items.emplace_back();
-    member.kind = json::Value::Kind::String;
-    member.index = lineStart + valueStart;
-    member.text = value;
-    lineStart = lineEnd + 1;
+    if (keyLength + 1 == line.size()) {
+      lineStart += line.size() + 1;
+      std::optional<json::Value> list = plainListAt(text, lineStart);
+      if (!list) return std::nullopt;
+      object.items.push_back(std::move(*list));
+      continue;
+    }
+    if (line[keyLength + 1] != ' ') return std::nullopt;
+    size_t valueStart = keyLength + 1;
+    while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
+    if (!isPlainValue(line, valueStart)) return std::nullopt;
+    object.items.push_back(textAt(line.substr(valueStart), lineStart + valueStart));
+    lineStart += line.size() + 1;
   }
   return object;
 }

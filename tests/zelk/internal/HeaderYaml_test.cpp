@@ -97,7 +97,12 @@ TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
       "k: Null", "k: null", "k: ~", "k:", "k: a:", "k: a b", "k: a #c", "k: a\n\n", "k: a\r\n", "...: x", "/a: x",
       "- a", "--- a: b", "k: 'a'", "k: a\n  b", "\xEF\xBB\xBFk: a", "k: \xC3\xA9", "k: [a]", "k: *a", "k: &a b",
       "k: !t b", "k: a\nk2:", "null: x", "Null: x", "true: 1", "1: 2", key1024 + ": v", key1025 + ": v",
-      "a: b\n" + key1025 + ": v"};
+      "a: b\n" + key1025 + ": v",
+      // lists of plain words under a key
+      "k:\n  - a", "k:\n  - a\n  - b\n", "k:\n- a\n- b", "k:\n    - a\nj: b\nl:\n - c", "k:", "k:\nj: b",
+      "k:\n  - a\n    - b", "k:\n  - a\n - b", "k:\n  - a\n  b", "k:\n  -a", "k:\n  - ", "k:\n  - a b",
+      "k:\n  - null", "k:\n  - ~", "k:\n  - a:", "k:\n  - a:b", "k:\n  - -a", "k:\n  - a\n\nj: b", "k:\n  - [a]",
+      "k:\n  - a\r\n", "k: \n  - a", "k:\n\t- a", "k:\n  - a\n  - b\nk:\n  - c", "- a\n- b", "k:\n  - a\n  -"};
   for (const std::string& yaml : headers) {
     SCOPED_TRACE(yaml);
     std::optional<json::Value> parsed;
