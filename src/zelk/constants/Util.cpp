@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
+#include "base/lang/LastValue.hpp"
+#include "base/lang/NeverDestroyed.hpp"
 #include "base/toolbox/OsNames.hpp"
 #include "base/toolbox/TextFiles.hpp"
 #include "platform/SystemProperties.hpp"
@@ -25,12 +28,11 @@ std::string readText(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const std::string& fileName,
-                                  bool allowNonBuildFile) {
-  std::string lastSegment = buildFile.filename().string();
-  if (lastSegment.ends_with(".yaml")) return readText(buildFile);
+namespace {
 
-  std::string text = readText(buildFile);
+// The header lines of `text`, checked, without their prefix.
+std::string headerLines(const std::string& text, const std::string& lastSegment, const std::string& fileName,
+                        bool allowNonBuildFile) {
   std::vector<std::string_view> lines = toolbox::splitLines(text);
   bool atStart = true;
   std::string header;
@@ -44,20 +46,39 @@ std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const 
     }
     int index = static_cast<int>(i);
     if (!allowNonBuildFile && !lastSegment.starts_with("build."))
-      throwBuildHeaderError(fileName, index, std::string(line),
-                            "YAML header can only be defined in the `build.zelk` file, not `" + fileName + "`");
+      Util::throwBuildHeaderError(fileName, index, std::string(line),
+                                  "YAML header can only be defined in the `build.zelk` file, not `" + fileName + "`");
     if (!atStart)
-      throwBuildHeaderError(fileName, index, std::string(line),
-                            "YAML header comments can only occur at the start of the file");
+      Util::throwBuildHeaderError(fileName, index, std::string(line),
+                                  "YAML header comments can only occur at the start of the file");
     if (line.size() >= 4 && !line.starts_with("//| "))
-      throwBuildHeaderError(fileName, index, std::string(line),
-                            "YAML header comments must start with `//| ` with a newline separating the `|` and "
-                            "the data on the right");
+      Util::throwBuildHeaderError(fileName, index, std::string(line),
+                                  "YAML header comments must start with `//| ` with a newline separating the `|` "
+                                  "and the data on the right");
     if (!first) header += '\n';
     first = false;
     if (line.size() > 4) header += line.substr(4);
   }
   return header;
+}
+
+// The configuration lookups of one command each read the build file afresh
+// and mostly find the same bytes: the header of the last bytes is kept.
+using HeaderTextKey = std::tuple<std::string, std::string, std::string, bool>;
+constinit lang::NeverDestroyed<lang::LastValue<HeaderTextKey, std::string>> keptHeaderText;
+
+}  // namespace
+
+std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const std::string& fileName,
+                                  bool allowNonBuildFile) {
+  std::string lastSegment = buildFile.filename().string();
+  if (lastSegment.ends_with(".yaml")) return readText(buildFile);
+
+  std::string text = readText(buildFile);
+  HeaderTextKey key{std::move(text), lastSegment, fileName, allowNonBuildFile};
+  return *keptHeaderText.value.get(key, [&] {
+    return headerLines(std::get<0>(key), lastSegment, fileName, allowNonBuildFile);
+  });
 }
 
 namespace {

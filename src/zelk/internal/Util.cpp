@@ -1,9 +1,9 @@
 #include "zelk/internal/Util.hpp"
 
 #include <cctype>
-#include <mutex>
 #include <optional>
 
+#include "base/lang/LastValue.hpp"
 #include "base/lang/NeverDestroyed.hpp"
 #include "base/toolbox/Text.hpp"
 #include "platform/Files.hpp"
@@ -95,36 +95,12 @@ Result::Of<Util::HeaderMap> Util::parseYaml0(const std::string& fileName, const 
 
 namespace {
 
-// The last value computed from a key, for inputs that repeat within a run.
-template <class Key, class Value>
-class LastValue {
- public:
-  template <class Compute>
-  std::shared_ptr<const Value> get(const Key& key, const Compute& compute) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (value_ && key_ == key) return value_;
-    }
-    auto value = std::make_shared<const Value>(compute());
-    std::lock_guard<std::mutex> lock(mutex_);
-    key_ = key;
-    value_ = value;
-    return value;
-  }
-
- private:
-  std::mutex mutex_;
-  // Optional so that no key is built before main: clang cannot constant-initialise a std::string.
-  std::optional<Key> key_;
-  std::shared_ptr<const Value> value_;
-};
-
 using HeaderKey = std::string;
 using EnvKey = std::pair<std::shared_ptr<const platform::Environment>, std::string>;
-constinit lang::NeverDestroyed<LastValue<HeaderKey, Util::HeaderMap>> keptHeader;
-constinit lang::NeverDestroyed<LastValue<EnvKey, Util::Env>> keptEnv;
-constinit LastValue<HeaderKey, Util::HeaderMap>& lastHeader = keptHeader.value;
-constinit LastValue<EnvKey, Util::Env>& lastEnv = keptEnv.value;
+constinit lang::NeverDestroyed<lang::LastValue<HeaderKey, Util::HeaderMap>> keptHeader;
+constinit lang::NeverDestroyed<lang::LastValue<EnvKey, Util::Env>> keptEnv;
+constinit lang::LastValue<HeaderKey, Util::HeaderMap>& lastHeader = keptHeader.value;
+constinit lang::LastValue<EnvKey, Util::Env>& lastEnv = keptEnv.value;
 
 }  // namespace
 
