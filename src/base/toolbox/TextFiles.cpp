@@ -4,31 +4,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "base/lang/FileErrors.hpp"
 #include "base/lang/Utf8.hpp"
+#include "base/toolbox/Files.hpp"
 
 namespace zelk::toolbox {
 
 std::string readUtf8File(const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+  CFile in = openForReading(file);
   if (!in) {
     // A file below something that is no folder is as missing as any other.
     int error = errno == ENOTDIR ? ENOENT : errno;
     lang::throwFileError(file, std::error_code(error, std::generic_category()));
   }
-  // Unbuffered, a read goes straight to the file: no size query for a
-  // buffer, no reads past the end that a buffer would make.
-  std::setvbuf(in.get(), nullptr, _IONBF, 0);
-  std::string bytes;
-  char buffer[8192];
-  size_t n;
-  // A short count is the end (or an error): no further read to be told so.
-  do {
-    n = std::fread(buffer, 1, sizeof buffer, in.get());
-    bytes.append(buffer, n);
-  } while (n == sizeof buffer);
+  std::string bytes = readRest(in.get());
   if (std::ferror(in.get())) throw lang::IOException(std::string(std::strerror(errno)));
   if (!lang::isValidUtf8(bytes)) throw MalformedInputException("Input length = 1");
   return bytes;
