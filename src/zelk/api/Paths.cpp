@@ -47,6 +47,20 @@ Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
   return result;
 }
 
+// The first of the path's own parts after its root.
+Paths::Path::iterator firstName(const Paths::Path& path) {
+  auto part = path.begin();
+  if (path.has_root_name()) ++part;
+  if (path.has_root_directory()) ++part;
+  return part;
+}
+
+// The next name from `part` on (a trailing separator gives an empty part, which is none).
+Paths::Path::iterator nextName(Paths::Path::iterator part, const Paths::Path& path) {
+  while (part != path.end() && part->empty()) ++part;
+  return part;
+}
+
 }  // namespace
 
 Paths::Path Paths::normalize(const Path& path) { return normalized(path, true); }
@@ -61,21 +75,27 @@ Paths::Path Paths::resolve(const Path& base, const Path& path) {
 
 std::vector<std::string> Paths::names(const Path& path) {
   // The path's own parts after its root, without making the relative path.
-  auto part = path.begin();
-  if (path.has_root_name()) ++part;
-  if (path.has_root_directory()) ++part;
   std::vector<std::string> result;
-  for (; part != path.end(); ++part)
-    if (!part->empty()) result.push_back(part->string());
+  for (auto part = nextName(firstName(path), path); part != path.end(); part = nextName(++part, path))
+    result.push_back(part->string());
   return result;
+}
+
+// Both walk the parts that the path holds already, making no names.
+size_t Paths::depth(const Path& path) {
+  size_t depth = 0;
+  for (auto part = nextName(firstName(path), path); part != path.end(); part = nextName(++part, path)) ++depth;
+  return depth;
 }
 
 bool Paths::startsWith(const Path& path, const Path& root) {
   if (path.root_path() != root.root_path()) return false;
-  std::vector<std::string> pathNames = names(path);
-  std::vector<std::string> rootNames = names(root);
-  if (rootNames.size() > pathNames.size()) return false;
-  return std::equal(rootNames.begin(), rootNames.end(), pathNames.begin());
+  auto part = nextName(firstName(path), path);
+  for (auto name = nextName(firstName(root), root); name != root.end(); name = nextName(++name, root)) {
+    if (part == path.end() || part->native() != name->native()) return false;
+    part = nextName(++part, path);
+  }
+  return true;
 }
 
 }  // namespace zelk::api

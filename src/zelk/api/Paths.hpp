@@ -28,7 +28,7 @@ struct Paths {
 
   // The names after the root: "/" has none, "/a/b" has "a" and "b".
   static std::vector<std::string> names(const Path& path);
-  static size_t depth(const Path& path) { return names(path).size(); }
+  static size_t depth(const Path& path);
 
   // Whether `root`'s names are the leading names of `path` (a root lies in itself).
   static bool startsWith(const Path& path, const Path& root);

@@ -38,8 +38,18 @@ TEST(Paths, NamesAfterTheRoot) {
       {"/", {}},           {"", {}},          {"/a/b", {"a", "b"}}, {"/a/b/", {"a", "b"}}, {"a/b", {"a", "b"}},
       {"//a", {"a"}},      {"/a//b", {"a", "b"}}, {".", {"."}},    {"/a/../b", {"a", "..", "b"}},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(Paths::names(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(Paths::names(in), out) << in;
+    EXPECT_EQ(Paths::depth(in), out.size()) << in;
+  }
   EXPECT_TRUE(Paths::startsWith("/a/b", "/a"));
+  EXPECT_TRUE(Paths::startsWith("/a/b", "/a/"));
+  EXPECT_TRUE(Paths::startsWith("/a//b", "/a/b"));
+  EXPECT_TRUE(Paths::startsWith("/a/b", "/a/b"));
+  EXPECT_TRUE(Paths::startsWith("a/b", "a"));
+  EXPECT_FALSE(Paths::startsWith("/a", "/a/b"));
+  EXPECT_FALSE(Paths::startsWith("/a/", "/a/b"));
+  EXPECT_FALSE(Paths::startsWith("/a/c", "/a/b"));
   EXPECT_TRUE(Paths::startsWith("/a/b/", "/a/b"));
   EXPECT_TRUE(Paths::startsWith("/a", "/"));
   EXPECT_FALSE(Paths::startsWith("/ab", "/a"));
