@@ -1,6 +1,7 @@
 #include "zelk/internal/HeaderYaml.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace zelk::internal {
 
@@ -76,10 +77,16 @@ class Converter {
   size_t aliasedTextBytes_ = 0;
 };
 
-bool isPlainWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '/';
-}
+// A table, as long headers test every character.
+constexpr std::array<bool, 256> kPlainWordChars = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c)
+    plain[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                    c == '_' || c == '.' || c == '/';
+  return plain;
+}();
+
+bool isPlainWordChar(char c) { return kPlainWordChars[static_cast<unsigned char>(c)]; }
 
 // The length of a word of `line` from `start` whose first character is a plain
 // word character and whose others are too or are one of `more`; 0 if none.
