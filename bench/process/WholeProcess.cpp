@@ -3,7 +3,11 @@
 // pair see the same noise):
 // - warm: `zelk exit:0` through a warm daemon of the test engine, against
 //   floor_client, which reads socketPort, connects, writes the same two lines
-//   and waits for the Response;
+//   and waits for the Response, and against parts_client, which does with
+//   that exchange every file step of a warm command (whole and by groups);
+// - header: the warm no-op command in a workspace whose build header has
+//   1 000 lines, against the same command with a header of one line, less
+//   the two daemons' own difference;
 // - env: the same with 1 MiB more environment (1 024 variables of 1 KiB), the
 //   floor sending the same Initialize line; with the peak memory of both;
 // - classpath: `zelk exit:0` with a class-path cache file of 1 000 entries
@@ -16,12 +20,13 @@
 //   caches valid and a `java` that exits at once, against that `java` started
 //   bare with the very arguments and environment the launcher gave it.
 //
-//   whole_process_bench [rounds] [warm] [env] [classpath] [relay] [no-daemon]
+//   whole_process_bench [rounds] [warm] [header] [env] [classpath] [relay] [no-daemon]
 //
 // runs the pairs named (all when none is), `rounds` times each (default 200;
 // the relay rounds / 20). Peak memory is measured through peak_memory, apart
 // from the timed rounds. ZELK_BENCH_LAUNCHER names another launcher
-// executable to measure (an older build, say) in place of build/zelk;
+// executable to measure (an older build, say) in place of build/zelk; the
+// launcher and the clients are measured as copies in the bench's folder;
 // ZELK_BENCH_KEEP=1 leaves the workspaces behind (the daemon stopped) for
 // callgrind, perf stat and strace runs of single commands.
 #include <fcntl.h>
@@ -38,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -146,9 +152,32 @@ void printPair(const char* title, const char* name, const std::vector<double>& o
   std::printf("  ratio %.2f, difference %.3f ms\n\n", a.median / b.median, a.median - b.median);
 }
 
-std::string launcherPath() {
-  const char* other = std::getenv("ZELK_BENCH_LAUNCHER");
-  return other && *other ? other : ZELK_LAUNCHER_PATH;
+fs::path benchFolder() { return fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid())); }
+
+// A copy of an executable to measure, as an installation would place it:
+// the file as the linker leaves it runs some 0.1 ms slower a command than a
+// copy of it on the same disk (the page cache holds it differently).
+std::string installed(const fs::path& executable) {
+  fs::path copy = benchFolder() / "bin" / executable.filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
+const std::string& launcherPath() {
+  static const std::string path = [] {
+    const char* other = std::getenv("ZELK_BENCH_LAUNCHER");
+    return installed(other && *other ? other : ZELK_LAUNCHER_PATH);
+  }();
+  return path;
+}
+const std::string& floorClientPath() {
+  static const std::string path = installed(ZELK_FLOOR_CLIENT_PATH);
+  return path;
+}
+const std::string& partsClientPath() {
+  static const std::string path = installed(ZELK_PARTS_CLIENT_PATH);
+  return path;
 }
 
 // The test engine's JDK, under an id of its major version.
@@ -160,10 +189,13 @@ struct Workspace {
   fs::path root;
   Args env;
 
-  Workspace(const std::string& name, const fs::path& jvmHome) {
-    root = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid())) / name;
+  // `extraHeader` is more of the build header, each line without its "//| ".
+  Workspace(const std::string& name, const fs::path& jvmHome, const Args& extraHeader = {}) {
+    root = benchFolder() / name;
     fs::create_directories(root / "out/zelk-daemon/cache");
-    writeText(root / "build.zelk", "//| zelk-jvm-version: " + std::string(kJvmId) + "\n\n// a bench workspace\n");
+    std::string header = "//| zelk-jvm-version: " + std::string(kJvmId) + "\n";
+    for (const std::string& line : extraHeader) header += "//| " + line + "\n";
+    writeText(root / "build.zelk", header + "\n// a bench workspace\n");
     fs::create_directories(root / "jvm");
     fs::create_symlink(jvmHome, root / "jvm/home");
     std::string key = zelk::launcher::javaHomeKey(
@@ -210,7 +242,7 @@ std::string linesFor(const Workspace& ws, const Args& args) {
 }
 
 Args floorCommand(const Workspace& ws, const fs::path& lines, bool copy) {
-  Args args{ZELK_FLOOR_CLIENT_PATH, ws.daemonDir().string(), lines.string()};
+  Args args{floorClientPath(), ws.daemonDir().string(), lines.string()};
   if (copy) args.push_back("copy");
   return args;
 }
@@ -258,16 +290,101 @@ void printPair(const char* title, const char* name, const std::vector<Run>& ours
   printPair(title, name, millis(ours), floorName, millis(floor));
 }
 
+// One side of a comparison of several: its name and how to run it once.
+struct Side {
+  std::string name;
+  std::function<Run()> run;
+  std::vector<double> millis;
+};
+
+// Runs the sides `rounds` times each, every round in an order turned by one
+// from the last, so that each side follows each other equally often.
+void rotate(int rounds, std::vector<Side>& sides) {
+  for (int i = 0; i < rounds; ++i)
+    for (size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(k + static_cast<size_t>(i)) % sides.size()];
+      Run r = side.run();
+      if (r.code != 0) fail(side.name + " failed");
+      side.millis.push_back(r.millis);
+    }
+}
+
+void warmUp(std::vector<Side>& sides, int times) {
+  for (auto& side : sides)
+    for (int i = 0; i < times; ++i)
+      if (side.run().code != 0) fail(side.name + " failed in the warm-up");
+}
+
+// The warm no-op command against its two floors: floor_client (the exchange
+// alone) and parts_client (the exchange with every file step that a warm
+// command must do), and parts_client with one group of steps only, which
+// tells what each group costs over the exchange.
 void warmDaemon(int rounds, const Workspace& ws) {
   for (int i = 0; i < 100; ++i)
     if (ws.zelk({"exit:0"}).code != 0) fail("a warm-up run through the daemon failed");
   fs::path lines = ws.root / "lines-noop";
   writeText(lines, linesFor(ws, {"exit:0"}));
-  for (int i = 0; i < 100; ++i)
-    if (floorClient(ws, lines, false).code != 0) fail("the floor client got no Response");
-  std::vector<Run> ours, floor;
-  alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return floorClient(ws, lines, false); });
-  printPair("warm daemon, no-op command", "zelk exit:0", ours, "floor_client", floor);
+  auto parts = [&](const std::string& steps) {
+    return [&ws, lines, steps] { return run({partsClientPath(), lines.string(), steps}, ws.root, ws.env); };
+  };
+  std::vector<Side> sides{{"zelk exit:0", [&] { return ws.zelk({"exit:0"}); }, {}},
+                          {"floor_client", [&] { return floorClient(ws, lines, false); }, {}},
+                          {"parts_client all", parts("all"), {}},
+                          {"parts: discovery, locks", parts("lock,fingerprint,probe,pid"), {}},
+                          {"parts: other steps", parts("proxy,aliases,classpath,config,sandbox,log"), {}}};
+  warmUp(sides, 20);
+  rotate(rounds, sides);
+  std::printf("warm daemon, no-op command (%d rounds)\n", rounds);
+  std::vector<Stats> s;
+  for (auto& side : sides) s.push_back(stats(side.millis));
+  for (size_t i = 0; i < sides.size(); ++i)
+    std::printf("  %-24s median %8.3f ms   p10..p90 %8.3f .. %8.3f ms   %+7.3f ms over the floor\n",
+                sides[i].name.c_str(), s[i].median, s[i].p10, s[i].p90, s[i].median - s[1].median);
+  std::printf("  zelk / floor_client %.2f, zelk / parts_client %.2f (difference %.3f ms)\n\n", s[0].median / s[1].median,
+              s[0].median / s[2].median, s[0].median - s[2].median);
+}
+
+// A header of 1 000 lines: a few keys that each list 100 dependencies.
+Args longHeader() {
+  Args lines;
+  for (int i = 0; lines.size() + 1 < 1000; ++i) {
+    if (i % 100 == 0) lines.push_back("deps" + std::to_string(i) + ":");
+    lines.push_back("  - com.example.group" + std::to_string(i) + ":artifact-" + std::to_string(i) + ":1." +
+                    std::to_string(i) + ".0");
+  }
+  lines.resize(999);
+  return lines;
+}
+
+// The warm no-op command in a workspace whose build header has 1 000 lines,
+// against the same command in one whose header is a single line. Each
+// workspace has a daemon of its own, and two daemons answer at speeds of
+// their own (the one that served more commands is further warmed up), so
+// floor_client runs against each as well: the header's cost is the
+// difference of the launchers less the difference of the floors.
+void longHeaderPair(int rounds, const Workspace& plain) {
+  Workspace ws("long-header", ZELK_BENCH_JDK, longHeader());
+  if (ws.zelk({"exit:0"}).code != 0) fail("the first run with the long header failed");
+  fs::path longLines = ws.root / "lines-noop", plainLines = plain.root / "lines-noop";
+  writeText(longLines, linesFor(ws, {"exit:0"}));
+  writeText(plainLines, linesFor(plain, {"exit:0"}));
+  std::vector<Side> sides{{"zelk, 1 000-line header", [&] { return ws.zelk({"exit:0"}); }, {}},
+                          {"zelk, 1-line header", [&] { return plain.zelk({"exit:0"}); }, {}},
+                          {"floor_client, the first", [&] { return floorClient(ws, longLines, false); }, {}},
+                          {"floor_client, the other", [&] { return floorClient(plain, plainLines, false); }, {}}};
+  warmUp(sides, 200);
+  rotate(rounds, sides);
+  std::printf("warm no-op command with a build header of 1 000 lines (%d rounds)\n", rounds);
+  std::vector<Stats> s;
+  for (auto& side : sides) {
+    s.push_back(stats(side.millis));
+    std::printf("  %-24s median %8.3f ms   p10..p90 %8.3f .. %8.3f ms\n", side.name.c_str(), s.back().median,
+                s.back().p10, s.back().p90);
+  }
+  double launchers = s[0].median - s[1].median, floors = s[2].median - s[3].median;
+  std::printf("  launchers %+.3f ms, floors %+.3f ms: the header costs %.3f ms\n\n", launchers, floors,
+              launchers - floors);
+  ws.stopDaemon();
 }
 
 // The warm no-op with 1 MiB more environment, in 1 024 variables of 1 KiB,
@@ -368,7 +485,7 @@ void relay(int rounds, const Workspace& ws) {
 }
 
 void noDaemon(int rounds) {
-  fs::path stub = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid())) / "stub-jvm";
+  fs::path stub = benchFolder() / "stub-jvm";
   fs::create_directories(stub / "bin");
   Workspace ws("no-daemon", stub);
   // First a `java` that records what it was given, then one that exits at once.
@@ -402,11 +519,12 @@ int main(int argc, char** argv) {
   if (rounds < 2) fail("give at least 2 rounds");
   std::vector<std::string> pairs(argv + std::min(argc, 2), argv + argc);
   auto wanted = [&](const char* pair) { return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end(); };
-  fs::path base = fs::temp_directory_path() / ("zelk-process-bench-" + std::to_string(::getpid()));
-  if (wanted("warm") || wanted("env") || wanted("classpath") || wanted("relay")) {
+  fs::path base = benchFolder();
+  if (wanted("warm") || wanted("header") || wanted("env") || wanted("classpath") || wanted("relay")) {
     Workspace ws("daemon", ZELK_BENCH_JDK);
     if (ws.zelk({"exit:0"}).code != 0) fail("the first run through the daemon failed");
     if (wanted("warm")) warmDaemon(rounds, ws);
+    if (wanted("header")) longHeaderPair(rounds, ws);
     if (wanted("env")) largeEnvironment(rounds, ws);
     if (wanted("classpath")) longClassPath(rounds, ws);
     if (wanted("relay")) relay(std::max(3, rounds / 20), ws);

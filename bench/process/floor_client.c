@@ -12,30 +12,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-static char buffer[1 << 16];
-
-static ssize_t readFile(const char* path, char* into, size_t size) {
-  int fd = open(path, O_RDONLY);
-  if (fd < 0) return -1;
-  ssize_t total = 0;
-  for (ssize_t n; (size_t)total < size && (n = read(fd, into + total, size - (size_t)total)) > 0;) total += n;
-  close(fd);
-  return total;
-}
-
-static int writeAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n <= 0) return -1;
-    bytes += n;
-    length -= (size_t)n;
-  }
-  return 0;
-}
+#include "exchange.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -63,31 +43,7 @@ int main(int argc, char** argv) {
   if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0) return 1;
   if (writeAll(fd, lines, (size_t)linesLength) != 0) return 1;
 
-  /* `matched` counts the marker's bytes seen at the start of the current
-   * line, or is -1 once the line cannot be the Response; the Response ends
-   * with its line break. */
-  static const char marker[] = "{\"$type\":\"Response\"";
-  const long markerLength = (long)sizeof marker - 1;
-  long matched = 0;
-  int found = 0;
-  for (ssize_t n; !found && (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    if (copy && writeAll(1, buffer, (size_t)n) != 0) return 1;
-    for (const char *at = buffer, *end = buffer + n; at < end && !found;) {
-      if (matched < 0 || matched == markerLength) {
-        const char* lineEnd = memchr(at, '\n', (size_t)(end - at));
-        if (!lineEnd) break;
-        found = matched == markerLength;
-        matched = 0;
-        at = lineEnd + 1;
-      } else if (*at == marker[matched]) {
-        ++matched;
-        ++at;
-      } else {
-        matched = *at == '\n' ? 0 : -1;
-        ++at;
-      }
-    }
-  }
+  int found = awaitResponse(fd, copy ? 1 : -1);
   close(fd);
   return found ? 0 : 1;
 }
