@@ -57,9 +57,10 @@ std::string readToEnd(int fd) {
   }
 }
 
-void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) fail(file, errno);
+namespace {
+// Writes `content` into `fd`, just opened on `file`, and closes it; a file that
+// could not be written whole is removed: a part of the content is no use to anyone.
+void writeWholeOrRemove(int fd, const std::filesystem::path& file, std::string_view content) {
   const char* p = content.data();
   size_t left = content.size();
   int error = 0;
@@ -75,8 +76,21 @@ void writeNewPrivateFile(const std::filesystem::path& file, std::string_view con
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) return;
-  ::unlink(file.c_str());  // created above: a part of the content is no use to anyone
+  ::unlink(file.c_str());
   fail(file, error);
+}
+}  // namespace
+
+void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) fail(file, errno);
+  writeWholeOrRemove(fd, file, content);
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view content) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(file, errno);
+  writeWholeOrRemove(fd, file, content);
 }
 
 AppendFile AppendFile::open(const std::filesystem::path& file) {

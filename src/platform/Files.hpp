@@ -17,6 +17,11 @@ namespace platform {
 // not be written whole is removed first.
 void writeNewPrivateFile(const std::filesystem::path& file, std::string_view content);
 
+// Creates `file` or truncates it, and writes `content` into it. Throws
+// zelk::lang::IOException with the system's reason; a file that could not be
+// written whole is removed first (its earlier content is gone already).
+void writeFile(const std::filesystem::path& file, std::string_view content);
+
 // A file opened for appending, created when absent. Each append is one write
 // at the end of the file, so records that processes append at once do not mix.
 // Throws zelk::lang::IOException.

@@ -1,7 +1,5 @@
 #include "zelk/client/DaemonConfig.hpp"
 
-#include <fstream>
-
 #include "base/json/Record.hpp"
 #include "base/lang/Throwable.hpp"
 #include "platform/Files.hpp"
@@ -56,12 +54,7 @@ DaemonConfig DaemonConfig::fromJsonText(const std::string& text) { return json::
 
 DaemonConfig DaemonConfig::asStored() const { return fromJsonText(toJsonText()); }
 
-void DaemonConfig::writeTo(const std::filesystem::path& file) const {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << toJsonText();
-  out.close();
-  if (!out) throw lang::IOException(file.string() + " (cannot be written)");
-}
+void DaemonConfig::writeTo(const std::filesystem::path& file) const { platform::writeFile(file, toJsonText()); }
 
 std::optional<DaemonConfig> DaemonConfig::readFrom(const std::filesystem::path& file) {
   auto outcome = api::NonFatal::Try([&] {

@@ -32,7 +32,8 @@ struct DaemonConfig {
   // This fingerprint as the file would give it back: bytes that are not
   // UTF-8 become U+FFFD. What to compare a stored fingerprint with.
   DaemonConfig asStored() const;
-  // Creates or truncates the file; its folder must exist.
+  // Creates or truncates the file; its folder must exist. Throws
+  // lang::IOException with the system's reason, leaving no partial file.
   void writeTo(const std::filesystem::path& file) const;
   // None when the file cannot be read or decoded.
   static std::optional<DaemonConfig> readFrom(const std::filesystem::path& file);

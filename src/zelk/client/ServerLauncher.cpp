@@ -101,9 +101,11 @@ Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, co
   return Launched{std::move(socket), server, port};
 }
 
-LaunchedServer startDaemon(const StartServer& startServer) {
+// A step of starting the daemon whose failure trying again cannot mend.
+template <class Step>
+auto startStep(const Step& step) -> decltype(step()) {
   try {
-    return startServer();
+    return step();
   } catch (...) {
     lang::Thrown failure = lang::Thrown::current();
     if (!api::NonFatal::isNonFatal(failure)) throw;
@@ -119,12 +121,12 @@ std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log,
     lock::Lock& daemonLock = *locks.daemonLock;
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
-      fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json");
+      startStep([&] { fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json"); });
       // A port left by an earlier daemon would lead the connect step to that
       // daemon (perhaps still on its way out) instead of the one started now.
       std::error_code ignored;
       fs::remove(daemonDir / "socketPort", ignored);
-      LaunchedServer server = startDaemon(startServer);
+      LaunchedServer server = startStep(startServer);
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());
       if (auto outputs = waitUntilDaemonTakesTheLock(daemonLock, daemonDir, server)) {

@@ -19,9 +19,9 @@
 
 namespace zelk::client {
 
-// The start function failed (no `java` to run, an environment past the
-// system's limit): trying again cannot help, so the launch ends at once with
-// the cause, the start function's own failure.
+// Starting the daemon failed (its fingerprint cannot be written, no `java`
+// to run, an environment past the system's limit): trying again cannot help,
+// so the launch ends at once with the cause, the step's own failure.
 ZELK_FAILURE_TYPE(DaemonStartFailure, lang::RuntimeException, "zelk.client.DaemonStartFailure");
 
 // Turns a daemon directory into an open connection to a live daemon: under the

@@ -159,29 +159,46 @@ TEST_P(LaunchOrConnect, ADaemonThatDiesAtStartEndsTheLaunchWithItsOutput) {
   EXPECT_TRUE(locks.launcherLock->probe()) << "the launcher lock is released";
 }
 
-// Trying again cannot bring a `java` that is not there: the launch ends at
-// once with the start's own failure.
+// Trying again cannot bring a `java` that is not there, nor room for the
+// fingerprint on a full disk: the launch ends at once with that failure.
 TEST_P(LaunchOrConnect, AStartThatFailsEndsTheLaunchAtOnceWithItsFailure) {
-  lock::Locks locks = lock::Locks::forDirectory(tmp.root().string(), fileLocks());
-  std::vector<std::string> log;
-  int starts = 0;
-  try {
-    ServerLauncher::launchOrConnectToServer(
-        locks, tmp.root(), 10000,
-        [&]() -> LaunchedServer {
-          ++starts;
-          throw lang::IOException("cannot start");
-        },
-        [](const ServerLaunchResult::ServerDied&) {}, [&](const std::string& line) { log.push_back(line); },
-        kFingerprint);
-    FAIL() << "launched";
-  } catch (const lang::IOException& e) {
-    EXPECT_EQ(e.toString(), "java.io.IOException: cannot start");
-    EXPECT_FALSE(e.cause());
+  struct Case {
+    const char* what;
+    bool fingerprintWritable;
+    std::string failure;  // a text of the folder's own, below
+    int starts;
+  };
+  const Case cases[] = {
+      {"the start function fails", true, "java.io.IOException: cannot start", 1},
+      {"the fingerprint cannot be written", false,
+       "java.io.IOException: {dir}/daemonLaunchFingerprint.json (Is a directory)", 0},
+  };
+  for (const Case& c : cases) {
+    fs::path dir = tmp / c.what;
+    fs::create_directories(c.fingerprintWritable ? dir : dir / "daemonLaunchFingerprint.json");
+    lock::Locks locks = lock::Locks::forDirectory(dir.string(), fileLocks());
+    std::vector<std::string> log;
+    int starts = 0;
+    try {
+      ServerLauncher::launchOrConnectToServer(
+          locks, dir, 10000,
+          [&]() -> LaunchedServer {
+            ++starts;
+            throw lang::IOException("cannot start");
+          },
+          [](const ServerLaunchResult::ServerDied&) {}, [&](const std::string& line) { log.push_back(line); },
+          kFingerprint);
+      ADD_FAILURE() << c.what << ": launched";
+    } catch (const lang::IOException& e) {
+      std::string failure = c.failure;
+      if (auto at = failure.find("{dir}"); at != std::string::npos) failure.replace(at, 5, dir.string());
+      EXPECT_EQ(e.toString(), failure) << c.what;
+      EXPECT_FALSE(e.cause()) << c.what;
+    }
+    EXPECT_EQ(starts, c.starts) << c.what;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "launchOrConnectToServer attempt"), 1) << c.what;
+    EXPECT_TRUE(locks.launcherLock->probe()) << c.what;
   }
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(std::count(log.begin(), log.end(), "launchOrConnectToServer attempt"), 1);
-  EXPECT_TRUE(locks.launcherLock->probe());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, LaunchOrConnect, ::testing::Values(true, false),

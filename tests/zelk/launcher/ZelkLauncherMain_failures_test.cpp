@@ -48,8 +48,9 @@ std::string cachedClassPath(const Workspace& ws) {
   return testing::readText(ws / "out/zelk-daemon/cache/zelk-daemon-classpath");
 }
 
-// A full output folder: the class-path cache (no cache file yet) or the PID
-// lock of the launcher (the cache in place) cannot be written. The log is
+// A full output folder: the class-path cache (no cache file yet), the PID
+// lock of the launcher (the cache in place) or, with record locks, whose
+// files stay empty, the daemon's fingerprint cannot be written. The log is
 // there before the folder fills, so the failure's report can be written.
 TEST(ZelkLauncherMainFailures, AFullOutputFolderLeavesNoStagedFileAndNamesTheReason) {
   struct Case {
@@ -61,6 +62,7 @@ TEST(ZelkLauncherMainFailures, AFullOutputFolderLeavesNoStagedFileAndNamesTheRea
   const Case cases[] = {
       {"the class-path cache", false, {"--no-daemon", "print:never"}, "zelk-daemon-classpath\\.tmp-.*"},
       {"the PID lock", true, {"print:never"}, "launcherLock\\..*\\.tmp"},
+      {"the fingerprint", true, {"--use-file-locks", "print:never"}, "daemonLaunchFingerprint\\.json"},
   };
   for (const Case& c : cases) {
     Workspace ws;
