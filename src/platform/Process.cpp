@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -266,6 +267,16 @@ ProcessStatus processStatus(int pid) {
 }
 
 bool isProcessAlive(int pid) { return processStatus(pid).alive; }
+
+bool isProcessEnding(int pid) {
+  constexpr unsigned long kExiting = 0x4;  // PF_EXITING among the kernel's flags of the task
+  auto fields = statFields(pid);
+  if (!fields || fields->size() < 7 || (*fields)[0] == "Z" || (*fields)[0] == "X") return false;
+  const std::string& text = (*fields)[6];
+  unsigned long flags = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), flags);
+  return error == std::errc() && end == text.data() + text.size() && (flags & kExiting) != 0;
+}
 
 bool sendSignal(int pid, Signal signal) {
   if (pid <= 0) return false;

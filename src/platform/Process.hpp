@@ -97,6 +97,9 @@ enum class Signal { Terminate, Kill };
 // Facts and signals for any process by its id (a child or not).
 int currentPid();
 bool isProcessAlive(int pid);               // exists and is not a zombie
+// Alive, but already on its way out: it exits or was killed, and its threads
+// have begun to end (the point from which its descriptors close).
+bool isProcessEnding(int pid);
 bool sendSignal(int pid, Signal signal);    // false when there is no such process
 std::vector<int> childProcesses(int pid);   // the direct children, as /proc shows them now
 // Stops a process, then each child it had, recursively: SIGTERM, up to

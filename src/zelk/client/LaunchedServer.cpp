@@ -28,6 +28,8 @@ bool OsProcess::isAlive() const {
   return platform::isProcessAlive(static_cast<int>(pid_));
 }
 
+bool OsProcess::isEnding() const { return platform::isProcessEnding(static_cast<int>(pid_)); }
+
 std::string toString(const LaunchedServer& server) {
   if (const auto* process = std::get_if<OsProcess>(&server)) return "OsProcess(" + std::to_string(process->pid()) + ")";
   return "TestStub";
@@ -36,6 +38,11 @@ std::string toString(const LaunchedServer& server) {
 bool isAlive(const LaunchedServer& server) {
   if (const auto* process = std::get_if<OsProcess>(&server)) return process->isAlive();
   return false;
+}
+
+bool isEnding(const LaunchedServer& server) {
+  const auto* process = std::get_if<OsProcess>(&server);
+  return process && process->isEnding();
 }
 
 }  // namespace zelk::client

@@ -20,6 +20,7 @@ class OsProcess {
 
   std::int64_t pid() const { return pid_; }
   bool isAlive() const;
+  bool isEnding() const;  // alive, but its process has begun to exit
   bool operator==(const OsProcess& other) const { return pid_ == other.pid_; }
 
   // Reaps the daemons this process started that have ended since. An ended
@@ -45,5 +46,7 @@ using LaunchedServer = std::variant<OsProcess, TestStub>;
 std::string toString(const LaunchedServer& server);
 // Asked only of a server the launch callback has just started.
 bool isAlive(const LaunchedServer& server);
+// Whether the server's process has begun to exit; a TestStub never has.
+bool isEnding(const LaunchedServer& server);
 
 }  // namespace zelk::client

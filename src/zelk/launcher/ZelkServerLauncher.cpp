@@ -62,12 +62,14 @@ void closeQuietly(F&& close) {
   }
 }
 
-// A daemon that ends the connection in the middle of a command is on its way
-// out, yet for a moment it still holds its lock and takes connections on its
-// port: a launcher started then would connect to it and fail in turn. So the
-// run ends once the process has gone, or after the wait an old daemon gets.
+// A daemon killed in the middle of a command closes its connections one by
+// one while it exits: for a moment it still holds its lock and takes
+// connections on its port, and a launcher started then would connect to it
+// and fail in turn. So the run ends once the process has gone, or after the
+// wait an old daemon gets. A daemon that dropped the connection but is not
+// ending is not waited for: its end is nowhere near.
 void awaitEnd(const client::LaunchedServer& server, const ZelkServerLauncher::Log& log) {
-  if (!client::isAlive(server)) return;
+  if (!client::isAlive(server) || !client::isEnding(server)) return;
   log("Waiting for the daemon " + client::toString(server) + " to end");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
   while (client::isAlive(server) && std::chrono::steady_clock::now() < deadline)

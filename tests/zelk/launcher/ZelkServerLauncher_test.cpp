@@ -155,11 +155,13 @@ TEST_P(DaemonRun, ADaemonThatDiesAtStartIsAUserError) {
   EXPECT_TRUE(launcherLockFree());
 }
 
-// A daemon on its way out: it takes one connection, reads the run parameters
-// and the command, drops the connection and lives on for a second, still listening. A run
-// that ended before the daemon had gone would let the next command connect
-// to it, only to be reset in turn.
-TEST(DaemonRunEnd, ARunWhoseDaemonDroppedTheConnectionEndsOnceTheDaemonHasGone) {
+// A daemon that drops a connection in the middle of a command but lives on,
+// still listening: its end is not near, so the run ends at once. (A daemon
+// killed in the middle of a command is waited for: its process is seen
+// ending while it closes its connections one by one, and the next command
+// must not reach it then; DaemonRun.ADaemonKilledInTheMiddleOfACommand...
+// holds that, under load.)
+TEST(DaemonRunEnd, ADaemonThatDropsOneConnectionAndLivesOnIsNotWaitedFor) {
   TempFolder tmp;
   fs::path dir = tmp / "out" / "zelk-daemon";
   fs::create_directories(dir);
@@ -177,7 +179,7 @@ TEST(DaemonRunEnd, ARunWhoseDaemonDroppedTheConnectionEndsOnceTheDaemonHasGone) 
     char c;
     for (int lines = 0; lines < 2 && ::read(connection, &c, 1) == 1;) lines += c == '\n';
     ::close(connection);
-    ::usleep(1000 * 1000);
+    ::sleep(60);  // ended by the test
     ::_exit(0);
   }
   ::close(listener);
@@ -202,8 +204,9 @@ TEST(DaemonRunEnd, ARunWhoseDaemonDroppedTheConnectionEndsOnceTheDaemonHasGone) 
   ::waitpid(pid, nullptr, 0);
   EXPECT_EQ(code, 1);
   EXPECT_THAT(err, HasSubstr("Zelk daemon terminated unexpectedly."));
-  EXPECT_FALSE(aliveAfterTheRun);
-  EXPECT_THAT(log, ::testing::Contains("Waiting for the daemon OsProcess(" + std::to_string(pid) + ") to end"));
+  EXPECT_TRUE(aliveAfterTheRun);
+  EXPECT_THAT(log, ::testing::Not(::testing::Contains(StartsWith("Waiting for the daemon"))));
+  EXPECT_EQ(log.back(), "runWithConnection exit code: 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, DaemonRun, ::testing::Values(true, false),
