@@ -101,15 +101,15 @@ Launched connectToServer(const Path& daemonDir, const LaunchedServer& server, co
   return Launched{std::move(socket), server, port};
 }
 
-// A step of starting the daemon whose failure trying again cannot mend.
+// A step of the launch whose failure trying again cannot mend.
 template <class Step>
-auto startStep(const Step& step) -> decltype(step()) {
+auto withoutRetry(const Step& step) -> decltype(step()) {
   try {
     return step();
   } catch (...) {
     lang::Thrown failure = lang::Thrown::current();
     if (!api::NonFatal::isNonFatal(failure)) throw;
-    throw DaemonStartFailure(failure->toString(), failure);
+    throw LaunchStepFailure(failure->toString(), failure);
   }
 }
 
@@ -121,12 +121,12 @@ std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log,
     lock::Lock& daemonLock = *locks.daemonLock;
     if (daemonLock.probe()) {
       log("The daemon lock is available, starting the server.");
-      startStep([&] { fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json"); });
+      withoutRetry([&] { fingerprint.writeTo(daemonDir / "daemonLaunchFingerprint.json"); });
       // A port left by an earlier daemon would lead the connect step to that
       // daemon (perhaps still on its way out) instead of the one started now.
       std::error_code ignored;
       fs::remove(daemonDir / "socketPort", ignored);
-      LaunchedServer server = startStep(startServer);
+      LaunchedServer server = withoutRetry(startServer);
       log("The server has started: " + toString(server));
       log("Waiting for the server to take the daemon lock: " + daemonLock.toString());
       if (auto outputs = waitUntilDaemonTakesTheLock(daemonLock, daemonDir, server)) {
@@ -156,7 +156,7 @@ std::optional<ServerLaunchResult::Any> probe(lock::Locks& locks, const Log& log,
   });
   if (auto* result = std::get_if<std::optional<ServerLaunchResult::Any>>(&outcome)) return std::move(*result);
   const lang::Thrown& failure = std::get<lang::Thrown>(outcome);
-  if (dynamic_cast<const DaemonStartFailure*>(failure.get())) failure.rethrow();
+  if (dynamic_cast<const LaunchStepFailure*>(failure.get())) failure.rethrow();
   return std::nullopt;
 }
 
@@ -222,10 +222,13 @@ ServerLauncher::Launched ServerLauncher::launchOrConnectToServer(lock::Locks& lo
       if (auto stored = DaemonConfig::readFrom(fingerprintFile))
         terminateOnMismatch(*stored, fingerprint.asStored(), log, processIdFile, locks);
     }
+    // A log that cannot take a record (a full disk) stays so, and each new
+    // try could start one more daemon.
+    Log logOrEnd = [&log](const std::string& line) { withoutRetry([&] { log(line); }); };
     launched.emplace(retryWithTimeout<Launched>(timeoutMillis, "server launch failed", [&] {
-      return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, log, fingerprint);
+      return launchAttempt(locks, daemonDir, timeoutMillis, startServer, serverDied, logOrEnd, fingerprint);
     }));
-  } catch (const DaemonStartFailure& failure) {
+  } catch (const LaunchStepFailure& failure) {
     api::NonFatal::Try([&] { launcherLocked->release(); });
     failure.cause().rethrow();
   } catch (...) {

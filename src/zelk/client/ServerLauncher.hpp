@@ -19,10 +19,11 @@
 
 namespace zelk::client {
 
-// Starting the daemon failed (its fingerprint cannot be written, no `java`
-// to run, an environment past the system's limit): trying again cannot help,
-// so the launch ends at once with the cause, the step's own failure.
-ZELK_FAILURE_TYPE(DaemonStartFailure, lang::RuntimeException, "zelk.client.DaemonStartFailure");
+// A step of the launch failed where trying again cannot help (the daemon's
+// fingerprint or the launcher log cannot be written, no `java` to run, an
+// environment past the system's limit): the launch ends at once with the
+// cause, the step's own failure.
+ZELK_FAILURE_TYPE(LaunchStepFailure, lang::RuntimeException, "zelk.client.LaunchStepFailure");
 
 // Turns a daemon directory into an open connection to a live daemon: under the
 // launcher lock it retires a daemon whose fingerprint no longer matches, finds
@@ -44,7 +45,7 @@ struct ServerLauncher {
                                           const Log& log, const DaemonConfig& fingerprint);
 
   // Calls `attempt` until it gives a value or the time-out (checked before each
-  // call) is spent. A ZelkException or a DaemonStartFailure leaves at once;
+  // call) is spent. A ZelkException or a LaunchStepFailure leaves at once;
   // other ordinary failures are remembered. After a call without a value the
   // next comes after a pause of 1 ms, growing to kLongestPause. Fails with
   // `message` + " (timeout was " + T + "ms)", caused by the last failure.
@@ -70,7 +71,7 @@ T ServerLauncher::retryWithTimeout(std::int64_t timeoutMillis, const std::string
       if (value) return std::move(*value);
     } catch (const api::daemon::ZelkException&) {
       throw;
-    } catch (const DaemonStartFailure&) {
+    } catch (const LaunchStepFailure&) {
       throw;
     } catch (...) {
       lang::Thrown failure = lang::Thrown::current();

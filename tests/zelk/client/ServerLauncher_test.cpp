@@ -201,6 +201,35 @@ TEST_P(LaunchOrConnect, AStartThatFailsEndsTheLaunchAtOnceWithItsFailure) {
   }
 }
 
+// A launcher log that cannot take one more record (a full disk) is not
+// mended by trying again, and each new try would start one more daemon.
+TEST_P(LaunchOrConnect, ALogThatCannotBeWrittenEndsTheLaunchAtOnce) {
+  for (const char* failingLine : {"launchOrConnectToServer attempt", "The server has started: TestStub"}) {
+    fs::path dir = tmp / std::to_string(failingLine[0]);
+    fs::create_directories(dir);
+    lock::Locks locks = lock::Locks::forDirectory(dir.string(), fileLocks());
+    int starts = 0;
+    try {
+      ServerLauncher::launchOrConnectToServer(
+          locks, dir, 10000,
+          [&]() -> LaunchedServer {
+            ++starts;
+            return TestStub{};
+          },
+          [](const ServerLaunchResult::ServerDied&) {},
+          [&](const std::string& line) {
+            if (line == failingLine) throw lang::IOException("/out/zelk-launcher/log (No space left on device)");
+          },
+          kFingerprint);
+      ADD_FAILURE() << failingLine << ": launched";
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ(e.toString(), "java.io.IOException: /out/zelk-launcher/log (No space left on device)") << failingLine;
+    }
+    EXPECT_LE(starts, 1) << failingLine;
+    EXPECT_TRUE(locks.launcherLock->probe()) << failingLine;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLockKinds, LaunchOrConnect, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "FileLocks" : "PidLocks"; });
 
