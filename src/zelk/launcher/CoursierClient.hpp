@@ -74,20 +74,22 @@ T CoursierClient::cached(const Path& file, const std::string& key, const std::fu
     // Unreadable, foreign or damaged: computed again below.
   }
   T value = compute();
-  std::filesystem::create_directories(file.parent_path());
+  std::error_code failed;
+  std::filesystem::create_directories(file.parent_path(), failed);
+  if (failed) lang::throwFileError(file.parent_path(), failed);
   json::Json pair = json::Json::array({key, format.toJson(value)});
   // The key may hold repository credentials: the file is its owner's alone,
   // and it appears whole or not at all.
   Path temporary = file;
   temporary += ".tmp-" + std::to_string(platform::currentPid());
-  std::filesystem::remove(temporary);
+  std::filesystem::remove(temporary, failed);  // one left by an earlier process of this id
+  if (failed) lang::throwFileError(temporary, failed);
   platform::writeNewPrivateFile(temporary, json::dump(pair));
-  std::error_code moved;
-  std::filesystem::rename(temporary, file, moved);
-  if (moved) {
+  std::filesystem::rename(temporary, file, failed);
+  if (failed) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    lang::throwFileError(file, moved);
+    lang::throwFileError(file, failed);
   }
   return value;
 }

@@ -96,6 +96,21 @@ TEST(ZelkLauncherMainFailures, ALogThatCannotBeOpenedNamesTheReason) {
                                  " (Read-only file system)"));
 }
 
+// A read-only folder for the class-path cache, or above it: the failure is
+// the file system's own, naming the folder or the staged file.
+TEST(ZelkLauncherMainFailures, AReadOnlyCacheFolderNamesWhatFailedAndTheReason) {
+  for (const char* folder : {"out/zelk-daemon", "out/zelk-daemon/cache"}) {
+    Workspace ws;
+    TmpfsMount readOnly(ws / folder, true);
+    SKIP_UNLESS_MOUNTED(readOnly);
+    ZelkRun run = ws.run({"--no-daemon", "print:never"});
+    EXPECT_EQ(run.code, 1) << folder;
+    EXPECT_THAT(run.err, HasSubstr("java.nio.file.FileSystemException: " + (ws / folder).string())) << folder;
+    EXPECT_THAT(run.err, HasSubstr(": Read-only file system\n")) << folder;
+    EXPECT_THAT(run.err, HasSubstr("Zelk launcher failed. See out/zelk-launcher/log")) << folder;
+  }
+}
+
 // Trying again cannot make `java` appear or the environment shorter: the
 // daemon road names the failure at once, as the no-daemon road does.
 TEST(ZelkLauncherMainFailures, ADaemonThatCannotBeStartedEndsTheRunAtOnceWithTheCause) {
