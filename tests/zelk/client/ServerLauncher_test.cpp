@@ -160,18 +160,24 @@ TEST_P(LaunchOrConnect, ADaemonThatDiesAtStartEndsTheLaunchWithItsOutput) {
 }
 
 // Trying again cannot bring a `java` that is not there, nor room for the
-// fingerprint on a full disk: the launch ends at once with that failure.
-TEST_P(LaunchOrConnect, AStartThatFailsEndsTheLaunchAtOnceWithItsFailure) {
+// fingerprint or for one more log record on a full disk (and each new try
+// could start one more daemon): the launch ends at once with that failure.
+TEST_P(LaunchOrConnect, AStepThatTryingAgainCannotMendEndsTheLaunchAtOnce) {
+  const std::string fullLog = "java.io.IOException: /out/zelk-launcher/log (No space left on device)";
   struct Case {
     const char* what;
+    bool startFails;
     bool fingerprintWritable;
-    std::string failure;  // a text of the folder's own, below
+    std::string failingLogLine;
+    std::string failure;  // {dir}: the case's folder
     int starts;
   };
   const Case cases[] = {
-      {"the start function fails", true, "java.io.IOException: cannot start", 1},
-      {"the fingerprint cannot be written", false,
+      {"the start function fails", true, true, "", "java.io.IOException: cannot start", 1},
+      {"the fingerprint cannot be written", false, false, "",
        "java.io.IOException: {dir}/daemonLaunchFingerprint.json (Is a directory)", 0},
+      {"the log fails before the start", false, true, "launchOrConnectToServer attempt", fullLog, 0},
+      {"the log fails after the start", false, true, "The server has started: TestStub", fullLog, 1},
   };
   for (const Case& c : cases) {
     fs::path dir = tmp / c.what;
@@ -184,49 +190,25 @@ TEST_P(LaunchOrConnect, AStartThatFailsEndsTheLaunchAtOnceWithItsFailure) {
           locks, dir, 10000,
           [&]() -> LaunchedServer {
             ++starts;
-            throw lang::IOException("cannot start");
+            if (c.startFails) throw lang::IOException("cannot start");
+            return TestStub{};
           },
-          [](const ServerLaunchResult::ServerDied&) {}, [&](const std::string& line) { log.push_back(line); },
+          [](const ServerLaunchResult::ServerDied&) {},
+          [&](const std::string& line) {
+            if (line == c.failingLogLine) throw lang::IOException("/out/zelk-launcher/log (No space left on device)");
+            log.push_back(line);
+          },
           kFingerprint);
       ADD_FAILURE() << c.what << ": launched";
-    } catch (const lang::IOException& e) {
+    } catch (const lang::Exception& e) {
       std::string failure = c.failure;
       if (auto at = failure.find("{dir}"); at != std::string::npos) failure.replace(at, 5, dir.string());
       EXPECT_EQ(e.toString(), failure) << c.what;
       EXPECT_FALSE(e.cause()) << c.what;
     }
     EXPECT_EQ(starts, c.starts) << c.what;
-    EXPECT_EQ(std::count(log.begin(), log.end(), "launchOrConnectToServer attempt"), 1) << c.what;
+    EXPECT_LE(std::count(log.begin(), log.end(), "launchOrConnectToServer attempt"), 1) << c.what;
     EXPECT_TRUE(locks.launcherLock->probe()) << c.what;
-  }
-}
-
-// A launcher log that cannot take one more record (a full disk) is not
-// mended by trying again, and each new try would start one more daemon.
-TEST_P(LaunchOrConnect, ALogThatCannotBeWrittenEndsTheLaunchAtOnce) {
-  for (const char* failingLine : {"launchOrConnectToServer attempt", "The server has started: TestStub"}) {
-    fs::path dir = tmp / std::to_string(failingLine[0]);
-    fs::create_directories(dir);
-    lock::Locks locks = lock::Locks::forDirectory(dir.string(), fileLocks());
-    int starts = 0;
-    try {
-      ServerLauncher::launchOrConnectToServer(
-          locks, dir, 10000,
-          [&]() -> LaunchedServer {
-            ++starts;
-            return TestStub{};
-          },
-          [](const ServerLaunchResult::ServerDied&) {},
-          [&](const std::string& line) {
-            if (line == failingLine) throw lang::IOException("/out/zelk-launcher/log (No space left on device)");
-          },
-          kFingerprint);
-      ADD_FAILURE() << failingLine << ": launched";
-    } catch (const lang::Exception& e) {
-      EXPECT_EQ(e.toString(), "java.io.IOException: /out/zelk-launcher/log (No space left on device)") << failingLine;
-    }
-    EXPECT_LE(starts, 1) << failingLine;
-    EXPECT_TRUE(locks.launcherLock->probe()) << failingLine;
   }
 }
 
