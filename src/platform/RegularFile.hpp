@@ -27,4 +27,18 @@ struct RegularFile {
 // more than `limit` bytes.
 std::optional<RegularFile> readRegularFile(const std::string& file, size_t limit);
 
+// What readRegularFile found, telling a file that is not there (nothing, or
+// no regular file) from one that is there and cannot be read or holds more
+// than the limit: one open, where a look at the file first costs a call more.
+struct RegularFileRead {
+  std::optional<RegularFile> file;
+  bool absent = false;
+};
+RegularFileRead readRegularFileIfPresent(const std::string& file, size_t limit);
+
+// The first `size` bytes of `file` (all of it when it is shorter); none when
+// it cannot be opened or read. Opened without waiting, so that a pipe put in
+// place of a file just looked at is not waited on.
+std::optional<std::string> readFileHead(const std::string& file, size_t size);
+
 }  // namespace platform

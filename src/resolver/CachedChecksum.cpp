@@ -32,15 +32,16 @@ struct SideFiles {
 };
 
 // The digest that the side file recorded at download time holds ("(none)"
-// when it names none), or none without such a file. A download keeps one
-// of the two (the checksum file only when the server sent no header), so the
-// one seen most often is looked for first.
+// when it names none or cannot be read), or none without such a file. A
+// download keeps one of the two (the checksum file only when the server sent
+// no header), so the one seen most often is looked for first.
 std::optional<std::string> recordOf(const SideFiles& side, bool withChecksumFile) {
-  const std::string* record = nullptr;
-  if (withChecksumFile && platform::regularFileModified(side.checksumFile)) record = &side.checksumFile;
-  else if (platform::regularFileModified(side.header)) record = &side.header;
-  if (!record) return std::nullopt;
-  return readChecksumFile(*record).value_or("(none)");
+  platform::RegularFileRead record{std::nullopt, true};
+  if (withChecksumFile) record = platform::readRegularFileIfPresent(side.checksumFile, kRecordLimit);
+  if (record.absent) record = platform::readRegularFileIfPresent(side.header, kRecordLimit);
+  if (record.absent) return std::nullopt;
+  std::optional<std::string> digest = record.file ? parseChecksum(record.file->content) : std::nullopt;
+  return digest.value_or("(none)");
 }
 
 // The memo's digest while the file has not changed since it was written.
@@ -54,24 +55,24 @@ std::optional<std::string> memoOf(const SideFiles& side, platform::ModifiedTime 
 
 fs::path checksumFileOf(const fs::path& file) { return file.native() + ".sha1"; }
 
-bool matchesRecordedSha1(const fs::path& file, platform::ModifiedTime modified, bool withChecksumFile) {
+RecordCheck compareWithRecordedSha1(const fs::path& file, platform::ModifiedTime modified, bool withChecksumFile) {
   SideFiles side(file);
   std::optional<std::string> expected = recordOf(side, withChecksumFile);
-  if (!expected) return true;
+  if (!expected) return RecordCheck::NoRecord;
   // The memo stands for the file while the file is older than it; it is
   // compared with the record each time, so that a record replaced since (at
   // whatever time) or a wrong memo sends the file to be hashed again.
   std::optional<std::string> memo = memoOf(side, modified);
-  if (memo && sameDigest(*expected, *memo)) return true;
+  if (memo && sameDigest(*expected, *memo)) return RecordCheck::Matches;
   std::string actual;
   try {
     actual = Sha1::ofFile(file);
   } catch (const std::exception&) {
-    return false;
+    return RecordCheck::Differs;
   }
-  if (!sameDigest(*expected, actual)) return false;
+  if (!sameDigest(*expected, actual)) return RecordCheck::Differs;
   if (actual != memo) memoiseSha1(file, actual);
-  return true;
+  return RecordCheck::Matches;
 }
 
 void memoiseSha1(const fs::path& file, const std::string& hex) {

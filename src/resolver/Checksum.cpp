@@ -27,6 +27,7 @@ namespace {
 std::string toHex(const unsigned char* bytes, size_t size) {
   static const char* digits = "0123456789abcdef";
   std::string out;
+  out.reserve(2 * size);
   for (size_t i = 0; i < size; ++i) {
     out += digits[bytes[i] >> 4];
     out += digits[bytes[i] & 0xF];
@@ -39,6 +40,23 @@ bool isHex(const std::string& s) {
 }
 
 bool isDigestLength(size_t n) { return n == 32 || n == 40 || n == 64 || n == 128; }
+
+// The digest of a file that holds one digest and perhaps a line end, the
+// shape nearly every checksum file has: what the general reading below
+// finds for it, without its copies.
+std::optional<std::string> loneDigest(const std::string& content) {
+  size_t end = content.find_last_not_of(" \t\r\n\v\f");
+  if (end == std::string::npos || !isDigestLength(end + 1)) return std::nullopt;
+  std::string digest = content.substr(0, end + 1);
+  if (!isHex(digest)) return std::nullopt;
+  return zelk::toolbox::asciiLower(digest);
+}
+
+// `digest` without its leading zeros.
+std::string_view significant(const std::string& digest) {
+  size_t first = digest.find_first_not_of('0');
+  return first == std::string::npos ? std::string_view() : std::string_view(digest).substr(first);
+}
 }  // namespace
 
 std::string Sha1::hex() {
@@ -61,6 +79,7 @@ std::string Sha1::ofFile(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> parseChecksum(const std::string& content) {
+  if (std::optional<std::string> digest = loneDigest(content)) return digest;
   if (content.size() == 16 || content.size() == 20) {
     std::string text = zelk::toolbox::asciiLower(content);
     bool printable = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
@@ -98,12 +117,9 @@ std::optional<std::string> bytesOfHex(const std::string& hex) {
 }
 
 bool sameDigest(const std::string& a, const std::string& b) {
-  auto strip = [](const std::string& s) {
-    std::string l = zelk::toolbox::asciiLower(s);
-    size_t first = l.find_first_not_of('0');
-    return first == std::string::npos ? std::string() : l.substr(first);
-  };
-  return strip(a) == strip(b);
+  std::string_view x = significant(a), y = significant(b);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](char c, char d) { return lower(c) == lower(d); });
 }
 
 }  // namespace resolver

@@ -7,6 +7,7 @@
 
 #include "base/lang/Throwable.hpp"
 #include "platform/CacheLock.hpp"
+#include "platform/RegularFile.hpp"
 #include "resolver/CachePath.hpp"
 #include "resolver/CachedChecksum.hpp"
 #include "resolver/Checksum.hpp"
@@ -70,12 +71,8 @@ int64_t cappedSum(int64_t a, int64_t b) {
 // Whether `file` begins with a zip's local file header, or is an empty zip
 // (nothing but the end record).
 bool startsLikeZip(const fs::path& file) {
-  char head[4] = {};
-  std::ifstream in(file, std::ios::binary);
-  in.read(head, sizeof head);
-  if (in.gcount() != sizeof head) return false;
-  std::string_view magic(head, sizeof head);
-  return magic == std::string_view("PK\x03\x04", 4) || magic == std::string_view("PK\x05\x06", 4);
+  std::optional<std::string> head = platform::readFileHead(file.native(), 4);
+  return head && (*head == std::string_view("PK\x03\x04", 4) || *head == std::string_view("PK\x05\x06", 4));
 }
 
 // The lock of `local`'s download. While another process (or thread) holds it,
@@ -177,15 +174,17 @@ std::optional<ArtifactError> FileCache::rememberedAbsence(const Artifact& artifa
 }
 
 // Whether the file is cached and intact. A cached file that no longer
-// matches its record, or a "jar" that is no zip (kept before downloads were
-// checked), counts as missing: it is removed with the checksum file (which
-// may be the one that changed), and both are fetched again where the policy
-// downloads.
+// matches its record, or a "jar" with no record that is no zip (a page kept
+// before downloads were checked), counts as missing: it is removed with the
+// checksum file (which may be the one that changed), and both are fetched
+// again where the policy downloads. A file that matches its record is what
+// the repository published, so its head is not read on every hit.
 bool FileCache::cachedIntact(const Artifact& artifact, const fs::path& local) const {
   std::optional<platform::ModifiedTime> modified = platform::regularFileModified(local.native());
   if (!modified) return false;
-  bool intact = matchesRecordedSha1(local, *modified, artifact.withChecksum) &&
-                (!artifact.zipArchive || startsLikeZip(local));
+  RecordCheck record = compareWithRecordedSha1(local, *modified, artifact.withChecksum);
+  bool intact = record == RecordCheck::Matches ||
+                (record == RecordCheck::NoRecord && (!artifact.zipArchive || startsLikeZip(local)));
   if (intact) return true;
   removeCachedFile(local);
   removeCachedFile(checksumFileOf(local));

@@ -19,6 +19,13 @@ TEST(Checksum, ReadsTheFormsChecksumFilesTake) {
   } cases[] = {
       {sum, sum},
       {"A9993E364706816ABA3E25717850C26C9CD0D89D\n", sum},
+      {sum + "\r\n", sum},
+      {"  " + sum + " \n", sum},
+      {"\n" + sum + "\n", sum},
+      {sum + "\nsecond line", sum},
+      {sum.substr(0, 32), sum.substr(0, 32)},
+      {sum + sum + sum.substr(0, 48), sum + sum + sum.substr(0, 48)},
+      {sum.substr(0, 39) + "g\n", std::nullopt},
       {sum + "  abc.jar\n", sum},
       {"SHA1(abc.jar)= " + sum, sum},
       {"a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d", sum},
@@ -37,6 +44,9 @@ TEST(Checksum, ComparesDigestsAsNumbers) {
   EXPECT_TRUE(sameDigest(*parseChecksum("f21ff93440ce46ec387b10cbe55a935aa6fb7e"),
                          "00f21ff93440ce46ec387b10cbe55a935aa6fb7e"));
   EXPECT_FALSE(sameDigest("ab", "ac"));
+  EXPECT_FALSE(sameDigest("(none)", "a9993e36"));
+  EXPECT_FALSE(sameDigest("ab", "abc"));
+  EXPECT_TRUE(sameDigest("0", ""));
 }
 
 }  // namespace
