@@ -13,10 +13,9 @@ namespace {
 
 constexpr std::string_view kEscaped = " %$&+,:;=?@<>#";
 
-std::string escape(std::string_view text) {
+// Appends `text` to `out` with the characters a cache path escapes %-encoded.
+void appendEscaped(std::string& out, std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
   for (unsigned char c : text) {
     if (c > 128 || kEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
       out += '%';
@@ -26,7 +25,6 @@ std::string escape(std::string_view text) {
       out += static_cast<char>(c);
     }
   }
-  return out;
 }
 
 bool hasRedundantSegment(std::string_view path) {
@@ -81,13 +79,23 @@ std::filesystem::path localFile(const std::filesystem::path& cache, const std::s
   else
     throw zelk::lang::IllegalArgumentException("URL " + url + " doesn't contain an absolute path");
   while (!remaining.empty() && remaining.front() == '/') remaining.remove_prefix(1);
-  std::string rest(remaining);
-  if (!rest.empty() && rest.back() == '/') rest += ".directory";
-  std::string userPart = user ? *user + "@" : "";
-  std::string relative = escape(std::string(protocol) + "/" + userPart + rest);
-  if (hasRedundantSegment(relative))
+  // Built as one string under the cache's folder, and made a path once: this
+  // runs for every file of a warm run.
+  std::string local = cache.native();
+  if (!local.empty() && local.back() != '/') local += '/';
+  size_t relative = local.size();
+  local.reserve(relative + url.size() + (user ? 3 * user->size() + 3 : 0) + 16);
+  appendEscaped(local, protocol);
+  local += '/';
+  if (user) {
+    appendEscaped(local, *user);
+    appendEscaped(local, "@");
+  }
+  appendEscaped(local, remaining);
+  if (!remaining.empty() && remaining.back() == '/') local += ".directory";
+  if (hasRedundantSegment(std::string_view(local).substr(relative)))
     throw zelk::lang::IllegalArgumentException(url + " contains at least one redundant path element");
-  return cache / relative;
+  return std::filesystem::path(std::move(local));
 }
 
 std::filesystem::path auxiliaryFile(const std::filesystem::path& file, const std::string& key) {

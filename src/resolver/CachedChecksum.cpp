@@ -23,11 +23,15 @@ struct SideFiles {
   std::string header;        // ".NAME__sha1"
   std::string memo;          // ".NAME__sha1.computed"
 
-  explicit SideFiles(const fs::path& file) : checksumFile(file.native() + ".sha1") {
+  explicit SideFiles(const fs::path& file) {
     const std::string& path = file.native();
     size_t name = path.rfind('/') + 1;  // 0 without a folder
-    header = path.substr(0, name) + "." + path.substr(name) + "__sha1";
-    memo = header + ".computed";
+    checksumFile.reserve(path.size() + 5);
+    checksumFile.append(path).append(".sha1");
+    memo.reserve(path.size() + 16);
+    memo.append(path, 0, name).append(".").append(path, name).append("__sha1");
+    header = memo;
+    memo.append(".computed");
   }
 };
 
