@@ -55,14 +55,15 @@ std::optional<fs::path> ArchiveCache::getIfExists(const std::string& url) const 
 fs::path ArchiveCache::get(const std::string& url, const std::string& indexType) {
   fs::path folder = folderFor(url);
   if (current(folder, url)) return folder;
-  fs::path archive = download(url);
+  ArchiveFormat format = archiveFormatOf(url, indexType);
+  fs::path archive = download(url, format);
 
   fs::create_directories(folder.parent_path());
   platform::LockFile lock(folder.string() + ".lock");
   lock.lock();
   if (current(folder, url)) return folder;  // unpacked by another provisioning meanwhile
   try {
-    unpackInto(archive, url, indexType, folder);
+    unpackInto(archive, format, folder);
   } catch (const UnsafeArchiveException&) {
     throw;
   } catch (const UnpackWriteException&) {
@@ -70,13 +71,17 @@ fs::path ArchiveCache::get(const std::string& url, const std::string& indexType)
   } catch (const ArchiveException&) {
     if (fileUrlPath(url)) throw;
     discard(url);
-    unpackInto(download(url), url, indexType, folder);
+    unpackInto(download(url, format), format, folder);
   }
   return folder;
 }
 
-fs::path ArchiveCache::download(const std::string& url) {
-  FileResult result = files_.file(archiveArtifact(url));
+fs::path ArchiveCache::download(const std::string& url, ArchiveFormat format) {
+  Artifact archive = archiveArtifact(url);
+  // A zip is kept only when it starts like one: a page served in its place
+  // fails at once, not as a damaged archive downloaded once more.
+  archive.zipArchive = format == ArchiveFormat::Zip;
+  FileResult result = files_.file(archive);
   if (const auto* error = std::get_if<ArtifactError>(&result)) throw FetchError(error->message);
   return std::get<fs::path>(result);
 }
@@ -85,9 +90,7 @@ fs::path ArchiveCache::download(const std::string& url) {
 // starts afresh.
 void ArchiveCache::discard(const std::string& url) { removeCachedFile(files_.localPath(archiveArtifact(url))); }
 
-void ArchiveCache::unpackInto(const fs::path& archive, const std::string& url, const std::string& indexType,
-                              const fs::path& folder) {
-  ArchiveFormat format = archiveFormatOf(url, indexType);
+void ArchiveCache::unpackInto(const fs::path& archive, ArchiveFormat format, const fs::path& folder) {
   fs::path part = hiddenSibling(folder, ".part");
   fs::remove_all(part);
   fs::create_directories(part);

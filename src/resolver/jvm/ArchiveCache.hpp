@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resolver/FileCache.hpp"
+#include "resolver/jvm/Archive.hpp"
 
 namespace resolver::jvm {
 
@@ -29,16 +30,16 @@ class ArchiveCache {
   // The unpacked folder of `url`, downloading and unpacking the archive when
   // needed; `indexType` is the archive kind the index gives, used when the URL
   // has no known suffix. A damaged download is fetched once more before the
-  // failure is reported; unsafe content, an archive past the bounds and a
-  // folder that cannot be written fail at once.
+  // failure is reported; a kind that is not unpacked, a "zip" that does not
+  // start like one, unsafe content, an archive past the bounds and a folder
+  // that cannot be written fail at once.
   std::filesystem::path get(const std::string& url, const std::string& indexType);
 
  private:
   bool current(const std::filesystem::path& folder, const std::string& url) const;
-  std::filesystem::path download(const std::string& url);
+  std::filesystem::path download(const std::string& url, ArchiveFormat format);
   void discard(const std::string& url);
-  void unpackInto(const std::filesystem::path& archive, const std::string& url, const std::string& indexType,
-                  const std::filesystem::path& folder);
+  void unpackInto(const std::filesystem::path& archive, ArchiveFormat format, const std::filesystem::path& folder);
 
   std::filesystem::path root_;
   FileCache& files_;

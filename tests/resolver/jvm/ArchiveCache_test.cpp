@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resolver/FetchError.hpp"
 #include "resolver/jvm/JvmErrors.hpp"
 #include "resolver/jvm/JvmFixtures.hpp"
 
@@ -67,6 +68,46 @@ TEST(ArchiveCacheTest, UnsafeContentIsRefusedWithoutASecondDownload) {
   }
   EXPECT_EQ(server.hits("/jdk.tar.gz"), 1);
   EXPECT_FALSE(cache.getIfExists(url));
+}
+
+// A page served in place of a zip archive (a portal, a proxy's error) is
+// not kept and fails at once, naming the URL: no second download, as for a
+// damaged archive. Once the server is mended, the archive is had. A tar.gz
+// is not held to a zip's start.
+TEST(ArchiveCacheTest, APageServedAsAZipArchiveIsNotKept) {
+  testing::TempDir tmp;
+  testing::writeArchive(tmp / "www/good.zip", testing::Packing::Zip,
+                        {testing::Entry::dir("jdk/"), testing::Entry::file("jdk/release", "21")});
+  testing::writeArchive(tmp / "www/jdk.tar.gz", testing::Packing::TarGz,
+                        {testing::Entry::dir("jdk/"), testing::Entry::file("jdk/release", "25")});
+  std::string zip = testing::readFile(tmp / "www/good.zip");
+  zelk::test::TestHttpServer server;
+  server.serveDirectory(tmp / "www", false);
+  bool portal = true;
+  for (const char* path : {"/jdk.zip", "/download/jdk"}) {
+    server.route(path, [&](const httplib::Request&, httplib::Response& res) {
+      if (portal) res.set_content("<html><body>Sign in</body></html>", "text/html");
+      else res.set_content(zip, "application/zip");
+    });
+  }
+  FileCache files = testing::testFileCache(tmp / "v1");
+  ArchiveCache cache(tmp / "arc", files);
+  for (const char* path : {"/jdk.zip", "/download/jdk"}) {
+    SCOPED_TRACE(path);
+    std::string url = server.url() + path;
+    portal = true;
+    try {
+      cache.get(url, "zip");
+      FAIL() << "expected a failure";
+    } catch (const FetchError& e) {
+      EXPECT_EQ(*e.message(), "not a zip archive: " + url + " (not kept)");
+    }
+    EXPECT_EQ(server.hits(path), 1);
+    EXPECT_FALSE(fs::exists(files.localPath(Artifact{url})));
+    portal = false;
+    EXPECT_EQ(testing::readFile(cache.get(url, "zip") / "jdk/release"), "21");
+  }
+  EXPECT_EQ(testing::readFile(cache.get(server.url() + "/jdk.tar.gz", "tgz") / "jdk/release"), "25");
 }
 
 // A cached archive replaced by another (a newer time) is unpacked again: the
