@@ -38,11 +38,14 @@ struct SideFiles {
 // The digest that the side file recorded at download time holds ("(none)"
 // when it names none or cannot be read), or none without such a file. A
 // download keeps one of the two (the checksum file only when the server sent
-// no header), so the one seen most often is looked for first.
+// no header), so the one seen most often is opened at once; the header's,
+// seldom there, is looked at first (a look at a missing file costs less than
+// an attempt to open it).
 std::optional<std::string> recordOf(const SideFiles& side, bool withChecksumFile) {
   platform::RegularFileRead record{std::nullopt, true};
   if (withChecksumFile) record = platform::readRegularFileIfPresent(side.checksumFile, kRecordLimit);
-  if (record.absent) record = platform::readRegularFileIfPresent(side.header, kRecordLimit);
+  if (record.absent && platform::regularFileModified(side.header))
+    record = platform::readRegularFileIfPresent(side.header, kRecordLimit);
   if (record.absent) return std::nullopt;
   std::optional<std::string> digest = record.file ? parseChecksum(record.file->content) : std::nullopt;
   return digest.value_or("(none)");
