@@ -1,6 +1,5 @@
 #include "platform/ChildStart.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,15 +9,15 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Descriptor.hpp"
 #include "platform/StartSignals.hpp"
 
 namespace platform {
 
 namespace {
 
-// Everything the child side needs, laid out before the fork: after it the
-// child may not allocate.
+// Everything the child side needs, laid out before the start: the child
+// runs in the launcher's memory until it runs the program, so it may not
+// allocate.
 struct Prepared {
   std::vector<std::string> candidates;  // the paths to try, in order
   std::vector<char*> argv, envp;
@@ -58,11 +57,11 @@ Prepared prepare(const ChildStart& childStart) {
   return prepared;
 }
 
-// The child side from here on: async-signal-safe calls only.
+// The child side from here on: async-signal-safe calls only, and nothing
+// written to the launcher's memory but the error it reports.
 
-[[noreturn]] void failChild(int report, int error) {
-  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
-  }
+[[noreturn]] void failChild(volatile int* report, int error) {
+  *report = error;
   ::_exit(127);
 }
 
@@ -82,13 +81,9 @@ void dispositionsAsAtStart() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// Closes every descriptor from 3 on but `keep`.
-void closeAbove(int keep, int lastDescriptor) {
-  bool closed = (keep == 3 || ::close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0) &&
-                ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0;
-  if (closed) return;
-  for (int fd = 3; fd <= lastDescriptor; ++fd)
-    if (fd != keep) ::close(fd);
+void closeFromThree(int lastDescriptor) {
+  if (::close_range(3, ~0U, 0) == 0) return;
+  for (int fd = 3; fd <= lastDescriptor; ++fd) ::close(fd);
 }
 
 // Tries each candidate as the command search does: a missing or unreadable
@@ -105,54 +100,39 @@ int runProgram(const Prepared& prepared) {
   return denied ? EACCES : error;
 }
 
-[[noreturn]] void becomeChild(const ChildStart& childStart, const Prepared& prepared, int report) {
+[[noreturn]] __attribute__((noinline)) void becomeChild(const ChildStart& childStart, const Prepared& prepared,
+                                                        volatile int* report) {
   if (childStart.newSession && ::setsid() < 0) failChild(report, errno);
   dispositionsAsAtStart();
   for (const auto& [from, to] : childStart.moves)
     if (::dup2(from, to) < 0) failChild(report, errno);
-  closeAbove(report, prepared.lastDescriptor);
+  closeFromThree(prepared.lastDescriptor);
   if (!childStart.directory.empty() && ::chdir(childStart.directory.c_str()) != 0) failChild(report, errno);
   failChild(report, runProgram(prepared));
-}
-
-// The parent side: the child's report is empty when the program runs.
-Started awaitStart(int pid, Descriptor report) {
-  int error = 0;
-  ssize_t length;
-  do length = ::read(report.get(), &error, sizeof error);
-  while (length < 0 && errno == EINTR);
-  if (length <= 0) return {pid, 0};
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return {-1, error};
 }
 
 }  // namespace
 
 Started startChild(const ChildStart& childStart) {
   Prepared prepared = prepare(childStart);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return {-1, errno};
-  Descriptor reportRead(ends[0]), reportWrite(ends[1]);
-  // Kept clear of the standard descriptors that the child sets up.
-  for (Descriptor* end : {&reportRead, &reportWrite})
-    if (end->get() < 3) {
-      *end = Descriptor(::fcntl(end->get(), F_DUPFD_CLOEXEC, 3));
-      if (!*end) return {-1, errno};
-    }
-  // No handler of the launcher's may run in the child before it has put
-  // the dispositions back.
+  // The launcher waits while the child runs in its memory, until the child
+  // runs the program or has failed to and left its error here. No handler of
+  // the launcher's may run in the child before it has put the dispositions
+  // back.
+  volatile int error = 0;
   sigset_t all, before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  pid_t pid = ::fork();
-  if (pid == 0) becomeChild(childStart, prepared, reportWrite.get());
+  pid_t pid = ::vfork();
+  if (pid == 0) becomeChild(childStart, prepared, &error);
   int forkError = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return {-1, forkError};
-  reportWrite.reset();
-  return awaitStart(pid, std::move(reportRead));
+  if (error == 0) return {pid, 0};
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {-1, error};
 }
 
 }  // namespace platform

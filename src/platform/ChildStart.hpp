@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
-// The start of a child process: a fork whose child side keeps to
-// async-signal-safe calls until it runs the program.
+// The start of a child process: a vfork whose child side keeps to
+// async-signal-safe calls on memory laid out before, until it runs the
+// program.
 namespace platform {
 
 struct ChildStart {
