@@ -1,7 +1,10 @@
 #include "zelk/client/DaemonConfig.hpp"
 
+#include <algorithm>
+
 #include "base/json/Record.hpp"
 #include "base/lang/Throwable.hpp"
+#include "base/lang/Utf8.hpp"
 #include "platform/Files.hpp"
 #include "resolver/RepositoryParser.hpp"
 #include "zelk/api/NonFatal.hpp"
@@ -52,7 +55,14 @@ std::string DaemonConfig::toJsonText() const { return json::write(*this, 2); }
 
 DaemonConfig DaemonConfig::fromJsonText(const std::string& text) { return json::read<DaemonConfig>(text); }
 
-DaemonConfig DaemonConfig::asStored() const { return fromJsonText(toJsonText()); }
+DaemonConfig DaemonConfig::asStored() const {
+  // Valid UTF-8 comes back from the file as it was written.
+  auto valid = [](const std::string& text) { return lang::isValidUtf8(text); };
+  if (valid(zelkVersion) && valid(javaVersion) && std::all_of(jvmOpts.begin(), jvmOpts.end(), valid) &&
+      std::all_of(zelkRepositories.begin(), zelkRepositories.end(), valid) && valid(pathRelativizerBase))
+    return *this;
+  return fromJsonText(toJsonText());
+}
 
 void DaemonConfig::writeTo(const std::filesystem::path& file) const { platform::writeFile(file, toJsonText()); }
 

@@ -54,6 +54,17 @@ TEST(DaemonConfig, BytesThatAreNotUtf8AreComparedAsTheFileHoldsThem) {
   EXPECT_EQ(sample().asStored(), sample());
 }
 
+TEST(DaemonConfig, AsStoredIsWhatTheFileGivesBackAtTheEdgesOfUtf8) {
+  const std::string texts[] = {
+      "\x7f",         "\xc2\x80",     "\xc1\xbf",          "\xe0\xa0\x80",     "\xe0\x9f\xbf",
+      "\xed\x9f\xbf", "\xed\xa0\x80", "\xf0\x90\x80\x80",  "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+      "a\xc3",        "\xef\xbf\xbd", std::string("\0", 1)};
+  for (const std::string& text : texts) {
+    DaemonConfig config{text, "/j", {text}, {text}, text};
+    EXPECT_EQ(config.asStored(), DaemonConfig::fromJsonText(config.toJsonText())) << text;
+  }
+}
+
 TEST(DaemonConfig, ReadingTakesAnyKeyOrderAndExtraKeysButNeedsAllFive) {
   TempFolder tmp;
   struct Case {
@@ -61,7 +72,8 @@ TEST(DaemonConfig, ReadingTakesAnyKeyOrderAndExtraKeysButNeedsAllFive) {
     bool readable;
   };
   const Case cases[] = {
-      {R"({"pathRelativizerBase":"","zelkRepositories":[],"jvmOpts":["-Xss10m","-Xmx2g"],"javaVersion":"/j","zelkVersion":"1","extra":{"a":1}})", true},
+      {R"({"pathRelativizerBase":"","zelkRepositories":[],"jvmOpts":["-Xss10m","-Xmx2g"],"javaVersion":"/j","zelkVersion":"1","extra":{"a":1}})",
+       true},
       {R"({"zelkVersion":"1","javaVersion":"/j","jvmOpts":[],"zelkRepositories":[]})", false},
       {R"({"zelkVersion":"1","javaVersion":"/j","jvmOpts":{},"zelkRepositories":[],"pathRelativizerBase":""})", false},
       {R"([1,2])", false},
@@ -105,8 +117,9 @@ TEST(DaemonConfig, TextForm) {
 TEST(DaemonConfig, LogTextsHideRepositoryPasswords) {
   DaemonConfig withSecret = sample();
   withSecret.zelkRepositories = {"https://user:s3cret@repo.example/maven", "central"};
-  EXPECT_EQ(withSecret.toString(),
-            "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(https://user:****@repo.example/maven, central),/w,..;)");
+  EXPECT_EQ(
+      withSecret.toString(),
+      "DaemonConfig(0.1.0,/jvm/home,List(-Xss10m, -Xmx2g),List(https://user:****@repo.example/maven, central),/w,..;)");
   EXPECT_EQ(sample().checkMismatchAgainst(withSecret),
             std::vector<std::string>{
                 "Zelk repositories changed (List() -> List(https://user:****@repo.example/maven, central))"});
