@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "zelk/api/Base64.hpp"
 #include "zelk/api/BuildCtx.hpp"
@@ -250,7 +251,7 @@ const JsonFormat<daemon::Result::Failure::ExceptionInfo>& JsonFormatters::Defaul
 std::variant<std::string, Path> JsonFormatters::PathTokensReader::read(const std::vector<std::string>& tokens) {
   if (tokens.empty()) return std::string("expected a value");
   Path parsed = PathSerializer::inForce().deserialize(tokens.back());
-  if (parsed.is_absolute()) return Paths::normalize(parsed);
+  if (parsed.is_absolute()) return Paths::normalize(std::move(parsed));
   return Paths::resolve(BuildCtx::workspaceRoot(), parsed);
 }
 

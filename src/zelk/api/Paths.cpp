@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "base/lang/Throwable.hpp"
 
@@ -26,7 +27,9 @@ bool alreadyNormal(std::string_view text) {
   return true;
 }
 
-Paths::Path normalized(const Paths::Path& path, bool failAboveRoot) {
+// Takes the path by value: a normal one, most often a temporary, is moved
+// back out.
+Paths::Path normalized(Paths::Path path, bool failAboveRoot) {
   if (alreadyNormal(path.native())) return path;
   std::vector<std::string> kept;
   for (const Paths::Path& part : path.relative_path()) {
@@ -63,9 +66,9 @@ Paths::Path::iterator nextName(Paths::Path::iterator part, const Paths::Path& pa
 
 }  // namespace
 
-Paths::Path Paths::normalize(const Path& path) { return normalized(path, true); }
+Paths::Path Paths::normalize(Path path) { return normalized(std::move(path), true); }
 
-Paths::Path Paths::normalizeAtRoot(const Path& path) { return normalized(path, false); }
+Paths::Path Paths::normalizeAtRoot(Path path) { return normalized(std::move(path), false); }
 
 bool Paths::isNormal(std::string_view text) { return alreadyNormal(text); }
 

@@ -15,9 +15,9 @@ struct Paths {
   // Drops "." and empty segments and applies ".." to the segment before it. A
   // relative path keeps its leading "..". An absolute path whose ".." climbs
   // above the root fails with an IllegalArgumentException.
-  static Path normalize(const Path& path);
+  static Path normalize(Path path);
   // The same, but ".." at the root stays at the root, as platform paths do.
-  static Path normalizeAtRoot(const Path& path);
+  static Path normalizeAtRoot(Path path);
   // Whether the text is made of names, none of them empty, "." or "..": then
   // normalizing its path gives it back unchanged.
   static bool isNormal(std::string_view text);
