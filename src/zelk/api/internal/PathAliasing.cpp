@@ -36,13 +36,11 @@ using Mapping = PathAliasing::Mapping;
 
 Path homeFolder() { return PathAliasing::homeFolder0().value(); }
 
-// Fails (an empty name) when base and target are the same path.
-RelPath relativePath(const Path& base, const Path& target) {
-  std::vector<std::string> from = Paths::names(PathRef::toAbsNioPath(base));
-  std::vector<std::string> to = Paths::names(PathRef::toAbsNioPath(target));
+std::vector<std::string> absoluteNames(const Path& path) { return Paths::names(PathRef::toAbsNioPath(path)); }
+
+RelPath relativePath(const std::vector<std::string>& from, const std::vector<std::string>& to) {
   size_t shared = 0;
   while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
-  if (shared == from.size() && shared == to.size()) RelPath::checkSegment("");
   RelPath result;
   result.ups = static_cast<int32_t>(from.size() - shared);
   for (size_t i = shared; i < to.size(); ++i) result = result / to[i];
@@ -53,10 +51,11 @@ RelPath relativePath(const Path& base, const Path& target) {
 // can make the two the same folder, so the failure names it.
 RelPath relativeOutputRoot(const Path& workspaceRoot) {
   Path outputRoot = PathAliasing::regularOutputRoot(workspaceRoot);
-  if (Paths::names(PathRef::toAbsNioPath(outputRoot)) == Paths::names(PathRef::toAbsNioPath(workspaceRoot)))
+  std::vector<std::string> from = absoluteNames(workspaceRoot), to = absoluteNames(outputRoot);
+  if (from == to)
     throw lang::IllegalArgumentException("ZELK_OUTPUT_DIR=\"" + variable("ZELK_OUTPUT_DIR").value_or("") +
                                          "\" names the workspace itself, which cannot be the output directory");
-  return relativePath(workspaceRoot, outputRoot);
+  return relativePath(from, to);
 }
 
 bool isWorkspaceRootCwd(const std::optional<Path>& cwd, const Path& workspaceRoot) {
