@@ -124,8 +124,8 @@ struct OptionParser::Grouped {
   }
 };
 
-OptionParser::OptionParser(std::span<const Option> options, std::string displayName, std::string usageDoc)
-    : options_(options), displayName_(std::move(displayName)), usageDoc_(std::move(usageDoc)) {}
+OptionParser::OptionParser(std::span<const Option> options, std::string (*displayName)(), std::string usageDoc)
+    : options_(options), displayName_(displayName), usageDoc_(std::move(usageDoc)) {}
 
 namespace {
 
@@ -291,7 +291,7 @@ std::string OptionParser::usage() const {
   size_t column = 0;
   for (const Row& row : rows) column = std::max(column, row.left.size() + 2);
   column = std::min(column, kMaxNameColumn);
-  std::string text = displayName_ + "\n" + usageDoc_ + "\n";
+  std::string text = displayName_() + "\n" + usageDoc_ + "\n";
   for (const Row& row : rows) {
     std::vector<std::string> lines = wrap(row.help, kUsageWidth - column);
     std::string first = row.left;

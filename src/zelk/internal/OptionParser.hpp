@@ -86,8 +86,9 @@ struct OptionParser {
     Reader reader;
   };
 
-  // `options` must outlive the parser.
-  OptionParser(std::span<const Option> options, std::string displayName, std::string usageDoc);
+  // `options` must outlive the parser. `displayName` makes the first line of
+  // the usage text, when there is one to show.
+  OptionParser(std::span<const Option> options, std::string (*displayName)(), std::string usageDoc);
 
   // The value of every option in table order, or the failure report (the
   // problem, then the usage text). Never throws for any argument list.
@@ -110,7 +111,7 @@ struct OptionParser {
   std::string displayName(const Option& option) const;
 
   std::span<const Option> options_;
-  std::string displayName_;
+  std::string (*displayName_)();
   std::string usageDoc_;
 };
 

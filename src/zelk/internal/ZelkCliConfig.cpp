@@ -218,11 +218,13 @@ std::string textOf(const Value& value) {
   return std::visit(Text{}, value);
 }
 
+// Read from the build information only for a usage text that is shown.
+std::string zelkUsageTitle() { return "Zelk Build Tool, version " + util::BuildInfo::zelkVersion().value_or(""); }
+
 }  // namespace
 
 const OptionParser& ZelkCliConfig::parser() {
-  static const OptionParser instance(kOptions,
-                                     "Zelk Build Tool, version " + util::BuildInfo::zelkVersion().value_or(""),
+  static const OptionParser instance(kOptions, &zelkUsageTitle,
                                      "\nUsage: zelk [options] task [task-options] [+ task ...]\n");
   return instance;
 }
