@@ -167,9 +167,18 @@ int currentPid() { return static_cast<int>(::getpid()); }
 
 namespace {
 
-// The fields of /proc/<pid>/stat after the command name: state first. Read
-// with plain calls: launch-or-connect asks this of the daemon several times.
-std::optional<std::vector<std::string>> statFields(int pid) {
+// The fields of /proc/<pid>/stat that tell about a process: its state
+// (field 3), the kernel's flags of it (field 9) and its start tick (field
+// 22), each empty when the line is shorter.
+struct StatFields {
+  std::string state;
+  std::string flags;
+  std::string startTicks;
+};
+
+// Read with plain calls: launch-or-connect asks this of the daemon several
+// times.
+std::optional<StatFields> statFields(int pid) {
   std::string file = "/proc/" + std::to_string(pid) + "/stat";
   Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
@@ -182,13 +191,15 @@ std::optional<std::vector<std::string>> statFields(int pid) {
   line = line.substr(0, line.find('\n'));
   auto close = line.rfind(')');  // the command name may hold blanks and parentheses
   if (close == std::string_view::npos) return std::nullopt;
-  std::vector<std::string> fields;
-  fields.reserve(64);  // some 50, each short enough to need no allocation of its own
-  for (size_t at = close + 1; at < line.size();) {
+  StatFields fields;
+  int field = 3;
+  for (size_t at = close + 1; at < line.size() && field <= 22; ++field) {
     size_t start = line.find_first_not_of(' ', at);
     if (start == std::string_view::npos) break;
     size_t end = std::min(line.find(' ', start), line.size());
-    fields.emplace_back(line.substr(start, end - start));
+    if (field == 3) fields.state = line.substr(start, end - start);
+    if (field == 9) fields.flags = line.substr(start, end - start);
+    if (field == 22) fields.startTicks = line.substr(start, end - start);
     at = end;
   }
   return fields;
@@ -241,14 +252,13 @@ std::int64_t bootSeconds() {
   return seconds;
 }
 
-// Field 22 of the stat line is the start tick; the fields here begin at field 3.
-std::optional<std::int64_t> startMillisOf(const std::vector<std::string>& fields) {
-  if (fields.size() < 20) return std::nullopt;
+std::optional<std::int64_t> startMillisOf(const StatFields& fields) {
+  if (fields.startTicks.empty()) return std::nullopt;
   long ticks = ::sysconf(_SC_CLK_TCK);
   std::int64_t boot = bootSeconds();
   if (boot < 0 || ticks <= 0) return std::nullopt;
   try {
-    std::int64_t startTicks = std::stoll(fields[19]);
+    std::int64_t startTicks = std::stoll(fields.startTicks);
     return boot * 1000 + startTicks * 1000 / ticks;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -262,7 +272,7 @@ ProcessStatus processStatus(int pid) {
   if (::kill(pid, 0) != 0 && errno != EPERM) return {};
   auto fields = statFields(pid);
   if (!fields) return {::kill(pid, 0) == 0 || errno == EPERM, std::nullopt};
-  bool alive = !fields->empty() && (*fields)[0] != "Z" && (*fields)[0] != "X";
+  bool alive = !fields->state.empty() && fields->state != "Z" && fields->state != "X";
   return {alive, alive ? startMillisOf(*fields) : std::nullopt};
 }
 
@@ -271,8 +281,8 @@ bool isProcessAlive(int pid) { return processStatus(pid).alive; }
 bool isProcessEnding(int pid) {
   constexpr unsigned long kExiting = 0x4;  // PF_EXITING among the kernel's flags of the task
   auto fields = statFields(pid);
-  if (!fields || fields->size() < 7 || (*fields)[0] == "Z" || (*fields)[0] == "X") return false;
-  const std::string& text = (*fields)[6];
+  if (!fields || fields->flags.empty() || fields->state == "Z" || fields->state == "X") return false;
+  const std::string& text = fields->flags;
   unsigned long flags = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), flags);
   return error == std::errc() && end == text.data() + text.size() && (flags & kExiting) != 0;
