@@ -1,6 +1,9 @@
 #include "zelk/api/Paths.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -10,20 +13,53 @@ namespace zelk::api {
 
 namespace {
 
+// Sixteen bytes of a path text, through the compiler's vector extension
+// (plain SSE2 on x86-64): class paths of a thousand long paths are tested at
+// each command.
+using PathBlock = unsigned char __attribute__((vector_size(16)));
+
+PathBlock pathBlockAt(const char* at) {
+  PathBlock block;
+  std::memcpy(&block, at, sizeof block);
+  return block;
+}
+
+// Whether one of the 16 bytes from `at` is a "/" followed by "/", "./" or
+// "../". Reads 19 bytes.
+bool oddNameInPathBlock(const char* at) {
+  PathBlock here = pathBlockAt(at), next = pathBlockAt(at + 1), second = pathBlockAt(at + 2),
+            third = pathBlockAt(at + 3);
+  auto odd = (here == '/') & ((next == '/') | ((next == '.') & ((second == '/') | ((second == '.') & (third == '/')))));
+  std::uint64_t halves[2];
+  std::memcpy(halves, &odd, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Whether normalizing gives `path` back unchanged: "/"-separated names, none
 // of them empty, "." or "..". Most paths the launcher handles are such, and
 // taking them apart and joining them again is a good part of a warm run.
+// Seen with a "/" before it (when relative) and one after it, such a text has
+// no "/" that "/", "./" or "../" follows: tested in a copy so framed, with
+// zeros after it for the reads past its end.
 bool alreadyNormal(std::string_view text) {
   if constexpr (Paths::Path::preferred_separator != '/') return false;
   if (text == "/") return true;
-  size_t start = text.starts_with('/') ? 1 : 0;
-  if (start == text.size()) return false;
-  while (start <= text.size()) {
-    size_t end = std::min(text.find('/', start), text.size());
-    std::string_view name(text.data() + start, end - start);
-    if (name.empty() || name == "." || name == "..") return false;
-    start = end + 1;
+  constexpr size_t kPast = 3 + sizeof(PathBlock);
+  char local[512];
+  std::string longer;
+  char* framed = local;
+  if (text.size() + 2 + kPast > sizeof local) {
+    longer.resize(text.size() + 2 + kPast);
+    framed = longer.data();
   }
+  size_t length = 0;
+  if (!text.starts_with('/')) framed[length++] = '/';
+  std::memcpy(framed + length, text.data(), text.size());
+  length += text.size();
+  framed[length++] = '/';
+  std::memset(framed + length, 0, kPast);
+  for (size_t at = 0; at < length; at += sizeof(PathBlock))
+    if (oddNameInPathBlock(framed + at)) return false;
   return true;
 }
 
