@@ -100,6 +100,26 @@ TEST_F(HostileRepository, AModuleDependingOnItselfUnderManyExclusions) {
   EXPECT_EQ(classPath[16].filename(), "a-1.0-c15.jar");
 }
 
+// A module reached under 5000 sets of exclusions none of which includes
+// another (one each, through 5000 classifiers of the module above): each of
+// its nodes was compared with every earlier one, for each module below.
+TEST_F(HostileRepository, AModuleReachedUnderManySetsOfExclusionsThatIncludeNoOther) {
+  std::vector<std::string> paths, below;
+  for (int i = 0; i < 5000; ++i) {
+    std::string n = std::to_string(i);
+    paths.push_back(dep("org.fuzz:z:1.0", "<type>pom</type><classifier>c" + n + "</classifier><exclusions><exclusion>"
+                                          "<groupId>x" + n + "</groupId><artifactId>y</artifactId></exclusion></exclusions>"));
+  }
+  for (int i = 0; i < 4; ++i) {
+    module("w" + std::to_string(i), "<packaging>pom</packaging>");
+    below.push_back(dep("org.fuzz:w" + std::to_string(i) + ":1.0", "<type>pom</type>"));
+  }
+  module("a", deps(paths));
+  module("z", "<packaging>pom</packaging>" + deps(below));
+  EXPECT_THAT(failure(), StartsWith("Comparing the exclusions along the paths of the dependency graph takes more than "
+                                    "20000000 steps, at org.fuzz:w"));
+}
+
 // One small POM without coordinates of its own, served for every module,
 // names two new modules: the graph would grow for ever.
 TEST_F(HostileRepository, ARepositoryThatMakesUpModulesWithoutEnd) {

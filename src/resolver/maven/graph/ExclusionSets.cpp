@@ -45,10 +45,27 @@ bool ExclusionSets::excludes(int set, const Module& module) const {
                                  has("*", module.artifactId) || has("*", "*"));
 }
 
-bool ExclusionSets::includes(int set, int other) const {
+bool ExclusionSets::includes(int set, int other, const Module& module) const {
   const std::vector<Exclusion>& a = sets_[static_cast<size_t>(set)];
   const std::vector<Exclusion>& b = sets_[static_cast<size_t>(other)];
-  return std::includes(a.begin(), a.end(), b.begin(), b.end(), exclusionBefore);
+  if (set == other || b.empty()) return true;
+  if (b.size() > a.size()) return false;
+  size_t at = 0, steps = 0;
+  bool all = true;
+  for (const Exclusion& wanted : b) {
+    while (at < a.size() && exclusionBefore(a[at], wanted)) ++at;
+    steps = at + 1;
+    if (at == a.size() || exclusionBefore(wanted, a[at])) {
+      all = false;
+      break;
+    }
+    ++at;
+  }
+  compared_ += steps;
+  if (compared_ > kMaxCompared)
+    throw ResolutionError("Comparing the exclusions along the paths of the dependency graph takes more than " +
+                          std::to_string(kMaxCompared) + " steps, at " + module.text());
+  return all;
 }
 
 }  // namespace resolver::maven

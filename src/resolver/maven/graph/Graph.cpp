@@ -49,7 +49,7 @@ int Graph::add(Node node) {
 
 bool Graph::Covering::covers(const Node& node, const ExclusionSets& sets) {
   std::vector<int>& earlier = byKey[static_cast<size_t>(node.coverKey)];
-  if (std::any_of(earlier.begin(), earlier.end(), [&](int e) { return sets.includes(node.exclusions, e); }))
+  if (std::any_of(earlier.begin(), earlier.end(), [&](int e) { return sets.includes(node.exclusions, e, node.module); }))
     return true;
   earlier.push_back(node.exclusions);
   return false;
