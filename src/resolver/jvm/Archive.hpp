@@ -16,10 +16,11 @@ enum class ArchiveFormat { Tar, Zip };
 ArchiveFormat archiveFormatOf(const std::string& url, const std::string& indexType);
 
 // How much an archive may unpack to: far more than any JVM (a few hundred MB
-// in some thousands of entries).
+// in some hundreds to a few thousand entries), while a crafted archive that
+// reaches a bound has cost a second or two of writing.
 struct UnpackBounds {
-  int64_t bytes = int64_t{4} << 30;
-  int64_t entries = 500000;
+  int64_t bytes = int64_t{2} << 30;
+  int64_t entries = 30000;
 };
 
 // Unpacks `archive` into the folder `destination`, which must exist. Entries

@@ -117,6 +117,21 @@ TEST_P(ArchiveTest, AnArchivePastTheBoundsIsRefused) {
   EXPECT_EQ(readFile(tmp / "out/jdk/c"), "c");
 }
 
+// By default a crafted archive of many small entries is stopped after some
+// tens of thousands (a real JVM holds some hundreds to a few thousand): at
+// 500 000, writing them and taking them away again took half a minute.
+TEST_P(ArchiveTest, ByDefaultAnArchiveOfTooManyEntriesIsRefusedSoon) {
+  std::vector<Entry> entries = {Entry::dir("jdk/")};
+  for (int i = 0; i < 30000; ++i) entries.push_back(Entry::file("jdk/f" + std::to_string(i), ""));
+  fs::path file = archive(entries);
+  try {
+    unpackArchive(file, format(), destination());
+    ADD_FAILURE() << "unpacked";
+  } catch (const UnsafeArchiveException& e) {
+    EXPECT_EQ(*e.message(), "Refusing to unpack " + file.string() + ": it holds more than 30000 entries");
+  }
+}
+
 // A folder that cannot take the content (here a file size limit, as a full
 // disk would) fails with the system's reason, as no damage of the archive.
 TEST_P(ArchiveTest, AFolderThatCannotBeWrittenGivesTheSystemsReason) {
