@@ -36,6 +36,10 @@ struct Transfer {
   std::chrono::steady_clock::time_point lastActivity{};
   curl_off_t lastReceived = 0;
   bool stalled = false;
+  // A body that came encoded, and what it has decoded to so far.
+  bool encoded = false;
+  int64_t decoded = 0;
+  bool inflated = false;  // past kMaxInflation
 
   void heard() { lastActivity = std::chrono::steady_clock::now(); }
 
@@ -62,6 +66,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Real files compress some ten times at most; a crafted body can decode to
+// a thousand times its size. Past this ratio (plus a little, as the sizes
+// move in steps) the transfer is stopped.
+constexpr int64_t kMaxInflation = 100;
+constexpr int64_t kInflationSlack = int64_t{1} << 20;
+
+// Whether the decoded body has grown past its bound, counting `size` more.
+bool inflatesTooMuch(Transfer& t, size_t size) {
+  if (!t.encoded) return false;
+  t.decoded += static_cast<int64_t>(size);
+  curl_off_t received = 0;  // before decoding
+  curl_easy_getinfo(t.curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  t.inflated = t.decoded > kMaxInflation * static_cast<int64_t>(received) + kInflationSlack;
+  return t.inflated;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   long status = t->status();
@@ -69,12 +89,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   if (!t->bodyStarted) {
     t->bodyStarted = true;
     t->response.status = status;
+    t->encoded = t->response.encoded();
     if (*t->onResponse && !(*t->onResponse)(t->response)) {
       t->aborted = true;
       return 0;
     }
   }
-  if (!(*t->body)(data, size * count)) {
+  if (inflatesTooMuch(*t, size * count) || !(*t->body)(data, size * count)) {
     t->aborted = true;
     return 0;
   }
@@ -224,6 +245,10 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   std::optional<TransferFailure> failed;
   if (code != CURLE_OK && !(t.aborted && code == CURLE_WRITE_ERROR))
     failed = failure(t, code, error, proxy, request);
+  else if (t.inflated)
+    failed = TransferFailure{"the body, sent with Content-Encoding: " + t.response.header("content-encoding").value_or("") +
+                                 ", decodes to more than " + std::to_string(kMaxInflation) + " times its size",
+                             false};
   else if (t.aborted)
     failed = TransferFailure{"the transfer was stopped"};
   else

@@ -60,8 +60,10 @@ using ProgressSink = std::function<void(int64_t received, int64_t total)>;
 
 // One HTTP request through libcurl, without following redirects, through the
 // proxy that proxyFor gives. A connection must be made within 30 s. Only a
-// 2xx body reaches `body`. Returns the response, or the failure of the
-// transfer (naming the proxy when it could not be reached).
+// 2xx body reaches `body`; one sent encoded is decoded, and fails once it
+// decodes to more than 100 times what came (a real file: some ten times).
+// Returns the response, or the failure of the transfer (naming the proxy
+// when it could not be reached).
 std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& request, const BodySink& body,
                                                         const ProgressSink& progress);
 

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "resolver/CachePath.hpp"
 #include "resolver/Checksum.hpp"
 #include "resolver/FileCacheFixture.hpp"
@@ -13,6 +15,16 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::FileCacheTest;
 namespace fs = std::filesystem;
+
+// What `command` writes to its standard output.
+std::string outputOf(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  if (pipe) pclose(pipe);
+  return out;
+}
 
 TEST_F(FileCacheTest, DownloadsOnceIntoTheSharedLayoutAndVerifiesTheChecksum) {
   std::string url = publish("org/x/a/1.0/a-1.0.jar", "jar bytes");
@@ -169,6 +181,25 @@ TEST_F(FileCacheTest, ABodySentWithGzipEncodingIsDecoded) {
   EXPECT_EQ(read(path(r)), content);
   EXPECT_EQ(server.hits("/gz/a.jar"), 1);
   EXPECT_FALSE(askedForEncoding);  // the request itself is unchanged
+}
+
+// A gzip-encoded body that decodes to far more than a file compresses from
+// (64 MiB of zeros in 64 KB) is stopped early and nothing is kept: it would
+// have cost the disk and the memory a thousand times what was sent.
+TEST_F(FileCacheTest, AGzipEncodedBodyThatInflatesWithoutMeasureIsStopped) {
+  std::string encoded = outputOf("{ printf 'PK\\003\\004'; head -c 67108864 /dev/zero; } | gzip -c");
+  ASSERT_LT(encoded.size(), 100000u);
+  server.route("/gz/bomb.jar", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(encoded, "application/java-archive");
+  });
+  Artifact artifact = remote(server.url() + "/gz/bomb.jar");
+  FileResult r = cache().file(artifact);
+  ASSERT_FALSE(std::holds_alternative<fs::path>(r));
+  EXPECT_THAT(error(r).message, HasSubstr("the body, sent with Content-Encoding: gzip, decodes to more than 100 "
+                                          "times its size"));
+  EXPECT_FALSE(fs::exists(cache().localPath(artifact)));
+  EXPECT_EQ(server.hits("/gz/bomb.jar"), 1);  // not tried again
 }
 
 TEST_F(FileCacheTest, AHeaderChecksumIsUsedAndKept) {
