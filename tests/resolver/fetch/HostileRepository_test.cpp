@@ -120,6 +120,26 @@ TEST_F(HostileRepository, AModuleReachedUnderManySetsOfExclusionsThatIncludeNoOt
                                     "20000000 steps, at org.fuzz:w"));
 }
 
+// A module reached with 100 000 exclusions whose POM names another 2000
+// times, each time excluding what is excluded already: each child's set was
+// built anew from the long one, sorted and looked up (90 s).
+TEST_F(HostileRepository, ManyChildrenAddingNothingToALongSetOfExclusions) {
+  std::string exclusions = "<exclusions>";
+  for (int i = 0; i < 100000; ++i)
+    exclusions += "<exclusion><groupId>x</groupId><artifactId>y" + std::to_string(i) + "</artifactId></exclusion>";
+  std::vector<std::string> children;
+  for (int i = 0; i < 2000; ++i)
+    children.push_back(dep("org.fuzz:c:1.0", "<type>pom</type><classifier>k" + std::to_string(i) +
+                                                 "</classifier><exclusions><exclusion><groupId>x</groupId>"
+                                                 "<artifactId>y0</artifactId></exclusion></exclusions>"));
+  module("a", deps({dep("org.fuzz:b:1.0", "<type>pom</type>" + exclusions + "</exclusions>")}));
+  module("b", "<packaging>pom</packaging>" + deps(children));
+  module("c", "<packaging>pom</packaging>");
+  std::vector<fs::path> classPath = fetchInTime();
+  ASSERT_EQ(classPath.size(), 1u);
+  EXPECT_EQ(classPath[0].filename(), "a-1.0.jar");
+}
+
 // One small POM without coordinates of its own, served for every module,
 // names two new modules: the graph would grow for ever.
 TEST_F(HostileRepository, ARepositoryThatMakesUpModulesWithoutEnd) {

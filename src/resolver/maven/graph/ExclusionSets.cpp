@@ -1,6 +1,7 @@
 #include "resolver/maven/graph/ExclusionSets.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace resolver::maven {
 
@@ -19,21 +20,30 @@ std::string setText(const std::vector<Exclusion>& exclusions) {
 }  // namespace
 
 int ExclusionSets::unite(int set, const std::vector<Exclusion>& more, const std::string& module) {
-  if (more.empty()) return set;
-  std::vector<Exclusion> united = sets_[static_cast<size_t>(set)];
-  united.insert(united.end(), more.begin(), more.end());
-  std::sort(united.begin(), united.end(), exclusionBefore);
-  united.erase(std::unique(united.begin(), united.end()), united.end());
-  if (united.size() == sets_[static_cast<size_t>(set)].size()) return set;
+  const std::vector<Exclusion>& base = sets_[static_cast<size_t>(set)];
+  std::vector<Exclusion> added;
+  for (const Exclusion& e : more)
+    if (!std::binary_search(base.begin(), base.end(), e, exclusionBefore)) added.push_back(e);
+  if (added.empty()) return set;
+  std::sort(added.begin(), added.end(), exclusionBefore);
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  // Children of one node mostly add the same: each union is made once.
+  std::string key = std::to_string(set) + "|" + setText(added);
+  if (auto known = unions_.find(key); known != unions_.end()) return known->second;
+  std::vector<Exclusion> united;
+  united.reserve(base.size() + added.size());
+  std::merge(base.begin(), base.end(), added.begin(), added.end(), std::back_inserter(united), exclusionBefore);
   std::string text = setText(united);
   auto found = index_.find(text);
-  if (found != index_.end()) return found->second;
-  if (entries_ + united.size() > kMaxEntries)
-    throw ResolutionError("The exclusions along the paths of the dependency graph come to more than " +
-                          std::to_string(kMaxEntries) + " in all, at " + module);
-  entries_ += united.size();
-  sets_.push_back(std::move(united));
-  return index_.emplace(std::move(text), static_cast<int>(sets_.size() - 1)).first->second;
+  if (found == index_.end()) {
+    if (entries_ + united.size() > kMaxEntries)
+      throw ResolutionError("The exclusions along the paths of the dependency graph come to more than " +
+                            std::to_string(kMaxEntries) + " in all, at " + module);
+    entries_ += united.size();
+    sets_.push_back(std::move(united));
+    found = index_.emplace(std::move(text), static_cast<int>(sets_.size() - 1)).first;
+  }
+  return unions_.emplace(std::move(key), found->second).first->second;
 }
 
 bool ExclusionSets::excludes(int set, const Module& module) const {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "resolver/maven/Project.hpp"
@@ -35,6 +36,7 @@ class ExclusionSets {
  private:
   std::vector<std::vector<Exclusion>> sets_{{}};  // each sorted, no entry twice
   std::map<std::string, int> index_;             // a set's text -> its index
+  std::unordered_map<std::string, int> unions_;  // "set|text of what it gained" -> the union's index
   size_t entries_ = 0;
   mutable size_t compared_ = 0;
 };
