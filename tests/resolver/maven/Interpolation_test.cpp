@@ -51,6 +51,27 @@ TEST(InterpolationTest, APropertyThatDoublesAtEachLevelIsRefused) {
   }
 }
 
+// One value is bounded on its own, before the POM's whole expansion is: a
+// value just under 1 MiB expands, one of twice that fails by the bound on one
+// value, whatever the POM's other values.
+TEST(InterpolationTest, OneValueExpandsToAtMostOneMebibyte) {
+  PropertyMap properties{{"p0", std::string(15, 'x')}};
+  for (int i = 1; i <= 24; ++i) {
+    std::string previous = "${p" + std::to_string(i - 1) + "}";
+    properties["p" + std::to_string(i)] = previous + previous;
+  }
+  EXPECT_EQ(Interpolation({&properties}, "g:m:1")("${p16}").size(), 15u << 16);
+  for (const char* name : {"${p17}", "${p24}"}) {
+    try {
+      Interpolation({&properties}, "g:m:1")(name);
+      ADD_FAILURE() << name << " expanded";
+    } catch (const ResolutionError& e) {
+      EXPECT_EQ(e.message().value_or("").rfind("The properties of g:m:1 expand to more than 1048576 characters", 0), 0u)
+          << name << ": " << e.toString();
+    }
+  }
+}
+
 // Properties that build a value of `kib` KiB from eight-fold repeats, within
 // the bound on one value, as <big>.
 std::string bigProperty(int kib) {
