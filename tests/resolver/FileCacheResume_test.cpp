@@ -112,6 +112,32 @@ TEST_F(ResumeTest, OnlyTheRestThatWasAskedForIsAppended) {
   }
 }
 
+// A part that holds all the bytes recorded (a run killed before it moved the
+// part into place), or more, has no rest to ask for: the file is fetched
+// whole, without a range that the server could only refuse.
+TEST_F(ResumeTest, APartOfTheWholeLengthIsNotResumed) {
+  std::string url = publish("full/a.jar", "0123456789");
+  std::vector<std::string> ranges;
+  std::mutex mutex;
+  server.route("/full/a.jar", [&](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex);
+      ranges.push_back(req.get_header_value("Range"));
+    }
+    res.set_content("0123456789", "application/octet-stream");
+  });
+  for (const std::string& left : {std::string("0123456789"), std::string("0123456789AB")}) {
+    ranges.clear();
+    leavePart(url, left, 10);
+    FileResult r = cache().file(remote(url));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << left << ": " << error(r).message;
+    EXPECT_EQ(read(path(r)), "0123456789") << left;
+    EXPECT_THAT(ranges, ElementsAre("")) << left;
+    EXPECT_FALSE(fs::exists(part(url))) << left;
+    fs::remove(path(r));
+  }
+}
+
 TEST_F(ResumeTest, NoRangeIsAskedForAChangingFileOrAPartWithoutItsTotal) {
   std::string url = publish("org/x/maven-metadata.xml", "<metadata/>");
   std::string jar = publish("org/x/a.jar", "0123456789");
