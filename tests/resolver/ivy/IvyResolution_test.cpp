@@ -114,6 +114,27 @@ TEST_F(IvyResolution, ArtifactsAndExcludesOfADependency) {
                           ivyJar("org.i:kept:1.0")));
 }
 
+// An <artifact> with configurations belongs to those alone, among a module's
+// publications and among the files a dependency names: a sources jar of type
+// "jar" in "sources" stays off the class path.
+TEST_F(IvyResolution, AnArtifactBelongsToItsConfigurationsAlone) {
+  auto sources = [](const std::string& name) {
+    return "<artifact name=\"" + name + "\" type=\"jar\" e:classifier=\"sources\" conf=\"sources\"/>";
+  };
+  ivy.module("org.i:app:1.0",
+             ivyDep("org.i:lib:1.0", "compile->default;sources->sources", "",
+                    sources("lib") + "<artifact name=\"lib\" type=\"jar\" conf=\"compile\"/>"));
+  ivy.module("org.i:lib:1.0");
+  ivy.file(IvyRepo::jar("org.i:lib:1.0", "sources"), "sources of lib");
+  std::string published = testing::ivyXml("org.i:pub:1.0", "");
+  published.replace(published.find("</publications>"), 0, "    " + sources("pub") + "\n");
+  ivy.descriptor("org.i:pub:1.0", published);
+  ivy.file(IvyRepo::jar("org.i:pub:1.0"), "jar of pub");
+  ivy.file(IvyRepo::jar("org.i:pub:1.0", "sources"), "sources of pub");
+  EXPECT_THAT(urls("org.i:app:1.0", {ivy.layout()}), ElementsAre(ivyJar("org.i:app:1.0"), ivyJar("org.i:lib:1.0")));
+  EXPECT_THAT(urls("org.i:pub:1.0", {ivy.layout()}), ElementsAre(ivyJar("org.i:pub:1.0")));
+}
+
 // Without <configurations> and <publications> a module has its one jar in
 // "default"; dependencies without a mapping take every configuration.
 TEST_F(IvyResolution, AMinimalDescriptor) {
