@@ -56,6 +56,8 @@ struct CacheSettings {
   std::chrono::milliseconds maxRetryAfter{5000};
   // A transfer that receives nothing for this long fails and is not retried.
   std::chrono::seconds stallTimeout{60};
+  // A connection must be made within this long; a host that stays silent holds a file once.
+  std::chrono::seconds connectTimeout{30};
 
   // Reads COURSIER_CACHE, COURSIER_TTL, COURSIER_MODE, the credentials (of
   // the shared configuration file, then COURSIER_CREDENTIALS or the

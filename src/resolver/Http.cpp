@@ -122,8 +122,6 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return 0;
 }
 
-constexpr long kConnectTimeoutSeconds = 30;
-
 // What the transfer's information adds to the response: status, redirect target, dates, length.
 void readOutcome(Transfer& t) {
   CURL* curl = t.curl;
@@ -170,7 +168,7 @@ TransferFailure failure(const Transfer& t, CURLcode code, const char* detail, co
   std::string message = detail[0] ? detail : curl_easy_strerror(code);
   if (t.stalled) return {"no data received for " + std::to_string(request.stallTimeout.count()) + " s", false};
   bool timedOut = code == CURLE_OPERATION_TIMEDOUT;
-  if (timedOut) message = "no connection within " + std::to_string(kConnectTimeoutSeconds) + " s";
+  if (timedOut) message = "no connection within " + std::to_string(request.connectTimeout.count()) + " s";
   bool unreachable = timedOut || code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY;
   if (proxy && unreachable) message = "cannot reach the proxy " + proxy->address + " (" + message + ")";
   return {message, !timedOut};
@@ -222,7 +220,7 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "zelk-resolver/1");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
   // A body that the server compressed on its own (Content-Encoding: gzip) is
   // taken as the file it stands for; the request asks for no encoding.

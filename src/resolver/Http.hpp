@@ -24,6 +24,8 @@ struct HttpRequest {
   std::optional<Authentication> authentication;  // sent as Basic credentials
   // A transfer that receives nothing for this long fails (without a retry).
   std::chrono::seconds stallTimeout{60};
+  // A connection must be made within this long; a time-out is not retried.
+  std::chrono::seconds connectTimeout{30};
   // Asks for the bytes from here on ("Range: bytes=N-"); the server may
   // still answer with the whole file.
   std::optional<int64_t> rangeFrom;
@@ -59,7 +61,7 @@ using BodySink = std::function<bool(const char* data, size_t size)>;
 using ProgressSink = std::function<void(int64_t received, int64_t total)>;
 
 // One HTTP request through libcurl, without following redirects, through the
-// proxy that proxyFor gives. A connection must be made within 30 s. Only a
+// proxy that proxyFor gives, connecting within its connectTimeout. Only a
 // 2xx body reaches `body`; one sent encoded is decoded, and fails once it
 // decodes to more than 100 times what came (a real file: some ten times).
 // Returns the response, or the failure of the transfer (naming the proxy

@@ -85,8 +85,8 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
   bool sendCredentials = credentials && !credentials->optional;
   int redirects = 0;
   while (true) {
-    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout, rangeFrom,
-                        onResponse};
+    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout,
+                        settings.connectTimeout, rangeFrom, onResponse};
     auto performed = httpPerform(request, body, progress);
     if (auto* failure = std::get_if<TransferFailure>(&performed)) {
       RemoteOutcome outcome;

@@ -74,5 +74,19 @@ TEST_F(StallTest, ASilentServerFailsTheFileOnceNamingTheUrl) {
   }
 }
 
+// A host that never takes the connection holds the file for one time-out, not
+// one per attempt: at 1 s each, twenty attempts would take twenty seconds.
+TEST_F(FileCacheTest, ASilentHostHoldsTheFileForOneTimeOut) {
+  zelk::test::SilentServer silent;
+  settings.connectTimeout = std::chrono::seconds(1);
+  settings.attempts = 20;
+  std::string url = silent.url() + "/a.jar";
+  auto started = std::chrono::steady_clock::now();
+  FileResult r = cache().file(remote(url));
+  ASSERT_TRUE(std::holds_alternative<ArtifactError>(r));
+  EXPECT_EQ(error(r).message, "download error: no connection within 1 s while downloading " + url);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace resolver

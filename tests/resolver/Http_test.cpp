@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestHttpServer.hpp"
+
 namespace resolver {
 namespace {
 
@@ -23,6 +25,32 @@ TEST(HttpResponse, TheRealmOfABasicChallenge) {
     EXPECT_EQ(response.realm(), realm) << challenge.substr(0, 60);
   }
   EXPECT_EQ(HttpResponse{}.realm(), std::nullopt);
+}
+
+// A host that never answers the connection is not worth another attempt (it
+// would hold the file for as long again); a connection it resets is.
+TEST(HttpPerform, AConnectionTimeOutIsNotWorthAnotherAttempt) {
+  zelk::test::SilentServer silent;
+  zelk::test::ClosingServer closing;
+  struct Case {
+    std::string url, message;
+    bool retryable;
+  } cases[] = {
+      {silent.url() + "/a.jar", "no connection within 1 s", false},
+      {closing.url() + "/a.jar", "", true},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    request.connectTimeout = std::chrono::seconds(1);
+    auto performed = httpPerform(request, [](const char*, size_t) { return true; }, [](int64_t, int64_t) {});
+    ASSERT_TRUE(std::holds_alternative<TransferFailure>(performed)) << c.url;
+    const TransferFailure& failure = std::get<TransferFailure>(performed);
+    if (!c.message.empty()) {
+      EXPECT_EQ(failure.message, c.message);
+    }
+    EXPECT_EQ(failure.retryable, c.retryable) << c.url << ": " << failure.message;
+  }
 }
 
 }  // namespace

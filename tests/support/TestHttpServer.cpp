@@ -160,6 +160,22 @@ ClosingServer::~ClosingServer() {
   ::close(fd_);
 }
 
+SilentServer::SilentServer() {
+  fd_ = listenOnLoopback(port_);
+  ::listen(fd_, 0);  // room for one connection that is never accepted
+  filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+SilentServer::~SilentServer() {
+  ::close(filler_);
+  ::close(fd_);
+}
+
 CannedServer::CannedServer(std::vector<std::string> responses) : responses_(std::move(responses)) {
   fd_ = listenOnLoopback(port_);
   thread_ = std::thread([this] {

@@ -71,6 +71,19 @@ class ClosingServer {
   std::thread thread_;
 };
 
+// A TCP listener on 127.0.0.1 whose queue of connections is full: the system
+// leaves a client's connection unanswered, as a silent host does.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1, filler_ = -1;
+  int port_ = 0;
+};
+
 // A TCP listener on 127.0.0.1 that answers each connection with the next of
 // `responses` (the raw bytes of an HTTP response), whatever it asks, then
 // closes it; after the last, connections are closed without an answer. Each
