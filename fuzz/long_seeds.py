@@ -105,6 +105,15 @@ SEEDS = {
                         + ''.join('<conf name="c%d" extends="c%d"/>' % (i, i + 1) for i in range(3000))
                         + '</configurations></ivy-module>',
     },
+    'listing': lambda: {
+        'many-versions': ''.join('<a href="1.%d/">1.%d/</a>\n' % (i, i) for i in range(10000)),
+        'many-absolute': ''.join('<a href="https://repo.test/maven2/org/fuzz/a/2.%d/">x</a>' % i for i in range(5000)),
+        'long-href': '<a href="' + 'a' * (8 * N) + '/">x</a>',
+        'many-references': '<a href="' + '&#x31;' * N + '/">x</a>',
+        'many-attributes': '<a ' + 'x=1 ' * N + 'href="1.0/">',
+        'open-tags': '<a href="1/' * N,
+        'many-duplicates': '<a href="1.0/">1.0</a>' * (N // 2),
+    },
     'properties': lambda: {
         'long-value': 'a.host=' + 'x' * N + '\n',
         'many-continuations': 'a.host=h' + '\\\n ' * 5000 + '\n',
