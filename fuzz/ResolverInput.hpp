@@ -1,21 +1,35 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "resolver/FetchError.hpp"
 #include "resolver/maven/graph/Resolve.hpp"
 
 // Resolution over files that a target makes up, with settings fixed so that a
 // run depends on its input alone.
 namespace zelk::fuzz {
 
+// As in the cache, a path with a name longer than a file system holds cannot
+// be fetched: the cache's file names bound the length of what a repository's
+// files can make up (versions that grow at each step, say).
+inline void refuseLongNames(const std::string& root, const std::string& path) {
+  constexpr size_t kLongestName = 255;
+  for (size_t start = 0, end; start <= path.size(); start = end + 1) {
+    end = std::min(path.find('/', start), path.size());
+    if (end - start > kLongestName) throw resolver::FetchError("download error: File name too long: " + root + "/" + path);
+  }
+}
+
 // Serves the text `serve` gives for a path inside the repository; none is absent.
 class ServedSource final : public resolver::maven::Source {
  public:
   using Serve = std::function<std::optional<std::string>(const std::string& path)>;
   explicit ServedSource(Serve serve) : serve_(std::move(serve)) {}
-  std::optional<std::string> fetchText(const std::string&, const std::string& path, bool) override {
+  std::optional<std::string> fetchText(const std::string& root, const std::string& path, bool) override {
+    refuseLongNames(root, path);
     return serve_(path);
   }
 

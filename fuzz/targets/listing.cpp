@@ -14,11 +14,13 @@ const std::string listingUrl = "https://repo.test/maven2/org/fuzz/a/";
 class ListedSource final : public resolver::maven::Source {
  public:
   explicit ListedSource(std::string_view html) : html_(html) {}
-  std::optional<std::string> fetchText(const std::string&, const std::string& path, bool) override {
+  std::optional<std::string> fetchText(const std::string& root, const std::string& path, bool) override {
+    zelk::fuzz::refuseLongNames(root, path);
     if (path.ends_with(".pom")) return std::string("<project><modelVersion>4.0.0</modelVersion></project>");
     return std::nullopt;
   }
   std::optional<std::vector<std::string>> listing(const std::string& root, const std::string& path) override {
+    zelk::fuzz::refuseLongNames(root, path);
     return resolver::listingEntries(html_, root + "/" + path);
   }
 

@@ -156,6 +156,32 @@ TEST_F(HostileRepository, ARepositoryThatMakesUpModulesWithoutEnd) {
   EXPECT_LE(pomRequests(), 1000);
 }
 
+// One POM served for every module, whose dependency's version is its own
+// with more after it: each step wants a higher version of the same module.
+// Short steps end with the bound on rounds; long ones with the file names
+// the cache can hold, before the versions grow. (Found by fuzzing, over a
+// source that held any name: 4 KB took 17 s and 1.2 GB there.)
+TEST_F(HostileRepository, AVersionThatGrowsAtEachStep) {
+  for (size_t step : {10, 1000}) {
+    const std::string pom = "<project><packaging>pom</packaging><dependencies>" +
+                            dep("org.fuzz:t:${project.version}" + std::string(step, 'x')) + "</dependencies></project>";
+    server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
+      if (req.path.ends_with(".pom")) res.set_content(pom, "text/xml");
+      else if (req.path.ends_with(".pom.sha1")) res.set_content(zelk::test::sha1Hex(pom), "text/plain");
+      else res.status = 404;
+    });
+    settings.location = tmp / ("cache-" + std::to_string(step));
+    std::string failed = failure();
+    if (step == 10) {
+      EXPECT_EQ(failed, "Resolution did not settle after 200 rounds");
+    } else {
+      EXPECT_THAT(failed, StartsWith("Error downloading org.fuzz:t:1.0xxx"));
+      EXPECT_THAT(failed, HasSubstr("File name too long"));
+    }
+  }
+  EXPECT_LE(pomRequests(), 300);
+}
+
 // A chain of new modules, each POM with 200 exclusions of its own: every
 // node held the union of its path's.
 TEST_F(HostileRepository, AChainOfModulesWithManyExclusionsEach) {
