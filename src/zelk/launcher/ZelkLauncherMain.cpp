@@ -117,8 +117,10 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
 
 int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<const Env>& processEnv,
                  const Path& workDir) {
-  // The workspace is the current directory; once removed, every path below it fails.
-  if (!platform::currentDirectoryExists()) throw lang::IOException("The current directory no longer exists");
+  // The workspace is the current directory; once removed, every path below it fails. Only a directory
+  // that could not be read (the workspace is then no absolute path) can be gone: a warm start asks once.
+  if (!workDir.is_absolute() && !platform::currentDirectoryExists())
+    throw lang::IOException("The current directory no longer exists");
   const Env& env = *processEnv;
   std::optional<internal::ZelkCliConfig> cli = parseCli(args);
   bool bsp = cli && cli->bsp;
