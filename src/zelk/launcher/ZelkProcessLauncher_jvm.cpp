@@ -20,10 +20,10 @@ std::vector<std::string> shellArgsOf(const ZelkProcessLauncher::Env& env, const 
 std::optional<fs::path> ZelkProcessLauncher::javaHome(const RunContext& run,
                                                       const std::vector<std::string>& repositories) {
   std::string id = jvmId(run.workDir);
+  if (id == "system") return std::nullopt;
   std::vector<std::string> indexVersions = loadZelkConfig("zelk-jvm-index-version", run.workDir);
   std::optional<std::string> indexVersion;
   if (!indexVersions.empty()) indexVersion = indexVersions.front();
-  if (id == "system") return std::nullopt;
   return CoursierClient::resolveJavaHome(id, indexVersion, run, repositories);
 }
 
