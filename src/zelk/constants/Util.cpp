@@ -26,10 +26,6 @@ std::string readText(const std::filesystem::path& file) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The header lines of `text`, checked, without their prefix.
 std::string headerLines(const std::string& text, const std::string& lastSegment, const std::string& fileName,
                         bool allowNonBuildFile) {
