@@ -3,19 +3,12 @@
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Numbers.hpp"
 #include "base/toolbox/Text.hpp"
-#include "platform/Io.hpp"
+#include "platform/Files.hpp"
 #include "platform/Process.hpp"
 
 namespace zelk::launcher {
 
 namespace {
-
-std::string readAll(platform::Descriptor& fd) {
-  std::string out;
-  char buffer[512];
-  while (size_t n = platform::readSome(fd.get(), buffer, sizeof buffer)) out.append(buffer, n);
-  return out;
-}
 
 int parseInt(std::string_view text) {
   if (auto value = toolbox::parseInt32(text)) return *value;
@@ -31,7 +24,7 @@ int getTerminalDim(const std::string& query, bool showErrors) {
   processSetup.error = showErrors ? platform::Redirect::inherit() : platform::Redirect::null();
   platform::Process tput = platform::Process::start(processSetup);
   platform::StopOnExit stopOnExit(tput.pid());
-  std::string output = readAll(tput.outputPipe());
+  std::string output = platform::readToEnd(tput.outputPipe().get());
   if (tput.waitFor() != 0) throw lang::RuntimeException("tput failed");
   return parseInt(toolbox::trimAsciiSpace(output));
 }
