@@ -24,4 +24,3 @@ static void WriteRecord(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zelk::json::write(env));
 }
 BENCHMARK(WriteRecord);
-

@@ -67,7 +67,8 @@ inline const std::filesystem::path& scratchDir() {
 // The file `name` in the scratch folder, holding exactly `content`.
 inline std::filesystem::path scratchFile(const std::string& name, std::string_view content) {
   std::filesystem::path file = scratchDir() / name;
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
   return file;
 }
 

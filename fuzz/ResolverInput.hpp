@@ -19,7 +19,8 @@ inline void refuseLongNames(const std::string& root, const std::string& path) {
   constexpr size_t kLongestName = 255;
   for (size_t start = 0, end; start <= path.size(); start = end + 1) {
     end = std::min(path.find('/', start), path.size());
-    if (end - start > kLongestName) throw resolver::FetchError("download error: File name too long: " + root + "/" + path);
+    if (end - start > kLongestName)
+      throw resolver::FetchError("download error: File name too long: " + root + "/" + path);
   }
 }
 
@@ -39,9 +40,9 @@ class ServedSource final : public resolver::maven::Source {
 
 inline resolver::maven::Params fixedParams() {
   resolver::maven::Params params;
-  params.systemProperties = std::map<std::string, std::string>{
-      {"java.version", "17.0.2"}, {"os.name", "Linux"}, {"os.arch", "amd64"}, {"os.version", "6.1"},
-      {"path.separator", ":"}, {"user.home", "/home/u"}};
+  params.systemProperties =
+      std::map<std::string, std::string>{{"java.version", "17.0.2"}, {"os.name", "Linux"},    {"os.arch", "amd64"},
+                                         {"os.version", "6.1"},      {"path.separator", ":"}, {"user.home", "/home/u"}};
   params.jdkVersion = "17.0.2";
   params.parallelFetches = 1;
   return params;

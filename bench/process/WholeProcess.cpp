@@ -198,9 +198,8 @@ struct Workspace {
     writeText(root / "build.zelk", header + "\n// a bench workspace\n");
     fs::create_directories(root / "jvm");
     fs::create_symlink(jvmHome, root / "jvm/home");
-    std::string key = zelk::launcher::javaHomeKey(
-        kJvmId,
-        zelk::client::Versions::coursierJvmIndexVersion().value_or(""), {});
+    std::string key =
+        zelk::launcher::javaHomeKey(kJvmId, zelk::client::Versions::coursierJvmIndexVersion().value_or(""), {});
     writeText(root / "out/zelk-daemon/cache/java-home",
               nlohmann::json::array({key, (root / "jvm/home").string()}).dump());
     for (char** e = environ; *e; ++e) {
@@ -340,8 +339,8 @@ void warmDaemon(int rounds, const Workspace& ws) {
   for (size_t i = 0; i < sides.size(); ++i)
     std::printf("  %-24s median %8.3f ms   p10..p90 %8.3f .. %8.3f ms   %+7.3f ms over the floor\n",
                 sides[i].name.c_str(), s[i].median, s[i].p10, s[i].p90, s[i].median - s[1].median);
-  std::printf("  zelk / floor_client %.2f, zelk / parts_client %.2f (difference %.3f ms)\n\n", s[0].median / s[1].median,
-              s[0].median / s[2].median, s[0].median - s[2].median);
+  std::printf("  zelk / floor_client %.2f, zelk / parts_client %.2f (difference %.3f ms)\n\n",
+              s[0].median / s[1].median, s[0].median / s[2].median, s[0].median - s[2].median);
 }
 
 // A header of 1 000 lines: a few keys that each list 100 dependencies.
@@ -403,8 +402,8 @@ void largeEnvironment(int rounds, const Workspace& ws) {
     if (large.zelk({"exit:0"}).code != 0 || floorClient(large, lines, false).code != 0)
       fail("a warm-up run with the large environment failed");
   std::vector<Run> ours, floor;
-  alternate(rounds, ours, floor, [&] { return large.zelk({"exit:0"}); },
-            [&] { return floorClient(large, lines, false); });
+  alternate(
+      rounds, ours, floor, [&] { return large.zelk({"exit:0"}); }, [&] { return floorClient(large, lines, false); });
   printPair("warm daemon, no-op command, 1 MiB more environment", "zelk exit:0", ours, "floor_client", floor);
   std::printf("  peak memory %.1f MiB against %.1f MiB (floor_client), %.1f MiB (zelk, the bench's environment)\n\n",
               peakMiB(large, Workspace::zelkCommand({"exit:0"})), peakMiB(large, floorCommand(large, lines, false)),
@@ -452,11 +451,18 @@ void longClassPath(int rounds, const Workspace& plain) {
     if (ws.zelk({"exit:0"}).code != 0 || plain.zelk({"exit:0"}).code != 0) fail("a warm-up run failed");
   if (readText(cacheFile) != text) fail("the launcher did not take the long class path from its cache file");
   std::vector<Run> ours, floor, stats1000, stats1;
-  alternate(rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return plain.zelk({"exit:0"}); });
-  alternate(rounds, stats1000, stats1, [&] { return run({ZELK_STAT_FILES_PATH, "files-all"}, ws.root, ws.env); },
-            [&] { return run({ZELK_STAT_FILES_PATH, "files-one"}, ws.root, ws.env); });
-  printPair("warm daemon, no-op command, class path of 1 000 entries", "zelk, 1 000 entries", ours,
-            "zelk, 1 entry", floor);
+  alternate(
+      rounds, ours, floor, [&] { return ws.zelk({"exit:0"}); }, [&] { return plain.zelk({"exit:0"}); });
+  alternate(
+      rounds, stats1000, stats1,
+      [&] {
+        return run({ZELK_STAT_FILES_PATH, "files-all"}, ws.root, ws.env);
+      },
+      [&] {
+        return run({ZELK_STAT_FILES_PATH, "files-one"}, ws.root, ws.env);
+      });
+  printPair("warm daemon, no-op command, class path of 1 000 entries", "zelk, 1 000 entries", ours, "zelk, 1 entry",
+            floor);
   printPair("the stats alone", "stat_files, 1 000", stats1000, "stat_files, 1", stats1);
   auto median = [](const std::vector<Run>& runs) { return stats(millis(runs)).median; };
   std::printf("  beyond the stats: %.3f ms\n\n", median(ours) - median(floor) - (median(stats1000) - median(stats1)));
@@ -473,8 +479,9 @@ void relay(int rounds, const Workspace& ws) {
   for (bool pipe : {false, true}) {
     Output output = pipe ? Output::intoPipe() : Output{};
     std::vector<Run> ours, floor;
-    alternate(rounds, ours, floor, [&] { return ws.zelk(args, output); },
-              [&] { return floorClient(ws, lines, true, output); });
+    alternate(
+        rounds, ours, floor, [&] { return ws.zelk(args, output); },
+        [&] { return floorClient(ws, lines, true, output); });
     std::string title = "relay of 200 MiB of console output into " + std::string(pipe ? "a pipe" : "/dev/null");
     printPair(title.c_str(), "zelk bigprint:200", ours, "floor_client copy", floor);
     double a = stats(millis(ours)).median, b = stats(millis(floor)).median;
@@ -506,10 +513,14 @@ void noDaemon(int rounds) {
   fs::create_symlink(fs::canonical("/bin/true"), stub / "bin/java");
   fs::create_directories(ws.root / "bare");
   std::vector<Run> ours, floor;
-  alternate(rounds, ours, floor, [&] { return ws.zelk({"--no-daemon", "exit:0"}); },
-            [&] { return run(bare, ws.root / "bare", bareEnv); });
-  printPair("no-daemon command, caches valid, java exits at once", "zelk --no-daemon exit:0", ours, "the same java bare",
-            floor);
+  alternate(
+      rounds, ours, floor,
+      [&] {
+        return ws.zelk({"--no-daemon", "exit:0"});
+      },
+      [&] { return run(bare, ws.root / "bare", bareEnv); });
+  printPair("no-daemon command, caches valid, java exits at once", "zelk --no-daemon exit:0", ours,
+            "the same java bare", floor);
 }
 
 }  // namespace
@@ -518,7 +529,9 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
   if (rounds < 2) fail("give at least 2 rounds");
   std::vector<std::string> pairs(argv + std::min(argc, 2), argv + argc);
-  auto wanted = [&](const char* pair) { return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end(); };
+  auto wanted = [&](const char* pair) {
+    return pairs.empty() || std::find(pairs.begin(), pairs.end(), pair) != pairs.end();
+  };
   fs::path base = benchFolder();
   if (wanted("warm") || wanted("header") || wanted("env") || wanted("classpath") || wanted("relay")) {
     Workspace ws("daemon", ZELK_BENCH_JDK);

@@ -68,9 +68,9 @@ enum {
 static const struct {
   const char* name;
   int bit;
-} stepNames[] = {{"proxy", kProxy}, {"aliases", kAliases}, {"classpath", kClassPath}, {"config", kConfig},
-                 {"sandbox", kSandbox}, {"log", kLog}, {"lock", kLock}, {"fingerprint", kFingerprint},
-                 {"probe", kProbe}, {"pid", kPid}};
+} stepNames[] = {{"proxy", kProxy},     {"aliases", kAliases}, {"classpath", kClassPath}, {"config", kConfig},
+                 {"sandbox", kSandbox}, {"log", kLog},         {"lock", kLock},           {"fingerprint", kFingerprint},
+                 {"probe", kProbe},     {"pid", kPid}};
 
 static int steps;
 static int logFd = -1;
@@ -106,9 +106,9 @@ static void logRecord(const char* message, const char* value) {
   gmtime_r(&now, &utc);
   char record[8192];
   /* strftime would read the time zone files first, which UTC needs not */
-  size_t length = (size_t)snprintf(record, sizeof record, "%04d-%02d-%02dT%02d:%02d:%02dZ %s%s\n", utc.tm_year + 1900,
-                                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, message,
-                                   value ? value : "");
+  size_t length =
+      (size_t)snprintf(record, sizeof record, "%04d-%02d-%02dT%02d:%02d:%02dZ %s%s\n", utc.tm_year + 1900,
+                       utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, message, value ? value : "");
   if (length >= sizeof record) length = sizeof record - 1;
   writeAll(logFd, record, length);
 }
@@ -183,7 +183,8 @@ static int configLookup(const char* key) {
   static char header[1 << 16];
   if (readText("build.zelk", header, sizeof header) < 0) return 0;
   size_t keyLength = strlen(key);
-  for (char* line = header; line && strncmp(line, "//|", 3) == 0; line = strchr(line, '\n'), line = line ? line + 1 : 0) {
+  for (char* line = header; line && strncmp(line, "//|", 3) == 0;
+       line = strchr(line, '\n'), line = line ? line + 1 : 0) {
     const char* at = line + 3;
     while (*at == ' ') ++at;
     if (strncmp(at, key, keyLength) == 0 && at[keyLength] == ':') return 1;
@@ -192,10 +193,14 @@ static int configLookup(const char* key) {
 }
 
 static void configLookups(void) {
-  static const char* const keys[] = {"zelk-repositories",         "zelk-remote-cache-location",
-                                     "zelk-remote-cache-salt",    "zelk-remote-cache-filter",
-                                     "zelk-opts",                 "zelk-jvm-opts",
-                                     "zelk-jvm-version",          "zelk-jvm-index-version"};
+  static const char* const keys[] = {"zelk-repositories",
+                                     "zelk-remote-cache-location",
+                                     "zelk-remote-cache-salt",
+                                     "zelk-remote-cache-filter",
+                                     "zelk-opts",
+                                     "zelk-jvm-opts",
+                                     "zelk-jvm-version",
+                                     "zelk-jvm-index-version"};
   for (size_t i = 0; i < sizeof keys / sizeof *keys; ++i) configLookup(keys[i]);
 }
 
@@ -329,7 +334,8 @@ int main(int argc, char** argv) {
   int fd = connectToDaemon();
   if (fd < 0) return 1;
   if (steps & kLock) releaseLauncherLock();
-  logRecord("runWithConnection (RPC): Launched(Some(Socket[addr=localhost/127.0.0.1,port=...]),OsProcess(...),...)", NULL);
+  logRecord("runWithConnection (RPC): Launched(Some(Socket[addr=localhost/127.0.0.1,port=...]),OsProcess(...),...)",
+            NULL);
   if (writeAll(fd, lines, (size_t)linesLength) != 0) return 1;
   int found = awaitResponse(fd, -1);
   close(fd);

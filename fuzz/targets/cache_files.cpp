@@ -7,9 +7,9 @@
 
 namespace {
 
-using zelk::launcher::CoursierClient;
 using zelk::launcher::classPathFormat;
 using zelk::launcher::classPathKey;
+using zelk::launcher::CoursierClient;
 using zelk::launcher::javaHomeKey;
 namespace fs = std::filesystem;
 

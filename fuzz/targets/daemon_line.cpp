@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto transport = std::make_unique<zelk::rpc::ZelkRpcWireTransport>(
       "DaemonRpcClient", zelk::rpc::LineReader::over(std::move(fd)), std::make_unique<DiscardingStream>());
   auto sink = [](const zelk::rpc::RpcConsole::Message&) {};
-  auto client = Client::create(Initialize{}, std::move(transport), zelk::api::Logger::Actions::noOp(), sink, sink, [] {},
-                               std::make_shared<QuietHandler>());
+  auto client = Client::create(
+      Initialize{}, std::move(transport), zelk::api::Logger::Actions::noOp(), sink, sink, [] {},
+      std::make_shared<QuietHandler>());
   try {
     client->apply(RunCommand{});
   } catch (const zelk::lang::Throwable& failure) {

@@ -1,7 +1,7 @@
 // Properties texts of the user's resolver configuration: the credentials
 // file and the mirror file, both in the properties format.
-#include "FuzzInput.hpp"
 #include "base/lang/Properties.hpp"
+#include "FuzzInput.hpp"
 #include "resolver/Credentials.hpp"
 #include "resolver/Mirrors.hpp"
 

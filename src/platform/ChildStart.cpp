@@ -94,8 +94,10 @@ int runProgram(const Prepared& prepared) {
   for (const std::string& candidate : prepared.candidates) {
     ::execve(candidate.c_str(), prepared.argv.data(), prepared.envp.data());
     error = errno;
-    if (error == EACCES) denied = true;
-    else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT) return error;
+    if (error == EACCES)
+      denied = true;
+    else if (error != ENOENT && error != ENOTDIR && error != ESTALE && error != ENODEV && error != ETIMEDOUT)
+      return error;
   }
   return denied ? EACCES : error;
 }

@@ -15,7 +15,7 @@ struct ChildStart {
   std::vector<std::pair<int, int>> moves;
   std::string directory;  // empty: the launcher's working directory
   bool newSession = false;
-  std::string program;  // a name without "/" is looked up on the launcher's PATH
+  std::string program;                   // a name without "/" is looked up on the launcher's PATH
   std::vector<std::string> arguments;    // the program's own name first
   std::vector<std::string> environment;  // "NAME=value"
 };

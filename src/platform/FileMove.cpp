@@ -19,18 +19,15 @@ MoveOutcome moveNoReplace(const std::filesystem::path& from, const std::filesyst
     return MoveOutcome::Moved;
   }
   switch (errno) {
-    case EEXIST:
-      return MoveOutcome::TargetExists;
+    case EEXIST: return MoveOutcome::TargetExists;
     case EACCES:
-    case EPERM:
-      return MoveOutcome::AccessDenied;
+    case EPERM: return MoveOutcome::AccessDenied;
     case EINVAL:
     case ENOSYS:
     case EXDEV:
       if (atomic) return MoveOutcome::AtomicUnsupported;
       [[fallthrough]];
-    default:
-      throw zelk::lang::IOException(from.string() + " -> " + to.string() + ": " + std::strerror(errno));
+    default: throw zelk::lang::IOException(from.string() + " -> " + to.string() + ": " + std::strerror(errno));
   }
 }
 

@@ -115,7 +115,8 @@ std::uint64_t AppendFile::size() const {
 }
 
 std::optional<std::uint64_t> AppendFile::sizeWhileNamed() const {
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::fstat(fd_.get(), &opened) != 0) fail(file_, errno);
   if (::stat(file_.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
     return std::nullopt;

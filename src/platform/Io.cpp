@@ -16,9 +16,7 @@
 namespace platform {
 
 namespace {
-[[noreturn]] void fail(const std::string& what) {
-  throw zelk::lang::IOException(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw zelk::lang::IOException(what + ": " + std::strerror(errno)); }
 
 // What a poll that does not wait sees on `fd` for reading: its events, 0
 // when nothing, -1 when the poll fails.

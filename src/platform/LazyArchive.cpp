@@ -23,11 +23,12 @@ ZELK_LAZY_FORWARD(libarchive, int, archive_read_support_filter_xz, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_read_support_filter_zstd, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_read_support_format_tar, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_read_support_format_zip_seekable, (A * a), (a))
-ZELK_LAZY_FORWARD(libarchive, int, archive_read_open_filename, (A * a, const char* file, size_t block), (a, file, block))
+ZELK_LAZY_FORWARD(libarchive, int, archive_read_open_filename, (A * a, const char* file, size_t block),
+                  (a, file, block))
 ZELK_LAZY_FORWARD(libarchive, int, archive_read_next_header, (A * a, E** entry), (a, entry))
 ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_read_data, (A * a, void* buffer, size_t size), (a, buffer, size))
-ZELK_LAZY_FORWARD(libarchive, int, archive_read_data_block, (A * a, const void** buffer, size_t* size, la_int64_t* offset),
-                  (a, buffer, size, offset))
+ZELK_LAZY_FORWARD(libarchive, int, archive_read_data_block,
+                  (A * a, const void** buffer, size_t* size, la_int64_t* offset), (a, buffer, size, offset))
 ZELK_LAZY_FORWARD(libarchive, const char*, archive_error_string, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_errno, (A * a), (a))
 
@@ -41,9 +42,10 @@ ZELK_LAZY_FORWARD(libarchive, int, archive_write_set_format_pax_restricted, (A *
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_set_format_zip, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_open_filename, (A * a, const char* file), (a, file))
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_header, (A * a, E* entry), (a, entry))
-ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_write_data, (A * a, const void* buffer, size_t size), (a, buffer, size))
-ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_write_data_block, (A * a, const void* buffer, size_t size, la_int64_t offset),
-                  (a, buffer, size, offset))
+ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_write_data, (A * a, const void* buffer, size_t size),
+                  (a, buffer, size))
+ZELK_LAZY_FORWARD(libarchive, la_ssize_t, archive_write_data_block,
+                  (A * a, const void* buffer, size_t size, la_int64_t offset), (a, buffer, size, offset))
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_finish_entry, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_close, (A * a), (a))
 ZELK_LAZY_FORWARD(libarchive, int, archive_write_free, (A * a), (a))

@@ -37,8 +37,8 @@ class LazyLibrary {
 // Defines `name` with the library's own signature, forwarding to the loaded
 // library: `library` is a function returning the LazyLibrary. A failure to
 // find it is raised by every call (never from a static's initialiser).
-#define ZELK_LAZY_FORWARD(library, ret, name, params, args)                      \
-  extern "C" ret name params {                                                   \
-    static std::atomic<void*> slot{nullptr};                                     \
-    return reinterpret_cast<ret(*) params>(library().symbol(#name, slot)) args;  \
+#define ZELK_LAZY_FORWARD(library, ret, name, params, args)                     \
+  extern "C" ret name params {                                                  \
+    static std::atomic<void*> slot{nullptr};                                    \
+    return reinterpret_cast<ret(*) params>(library().symbol(#name, slot)) args; \
   }

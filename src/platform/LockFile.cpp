@@ -36,7 +36,8 @@ LockFile::LockFile(const std::filesystem::path& path) : path_(path) {
 }
 
 bool LockFile::isNamedBy(const std::filesystem::path& path) const {
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (!fd_ || ::fstat(fd_.get(), &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }

@@ -10,8 +10,8 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -65,19 +65,14 @@ void redirect(const Redirect& r, int target, ChildStart& childStart, std::vector
     held.push_back(std::move(fd));
   };
   switch (r.kind()) {
-    case Redirect::Kind::Inherit:
-      return;
+    case Redirect::Kind::Inherit: return;
     case Redirect::Kind::Descriptor:
       if (r.fd() != target) hand(aboveStandard(r.fd()));
       return;
-    case Redirect::Kind::ReadFile:
-      return hand(openForChild(r.file(), O_RDONLY));
-    case Redirect::Kind::WriteFile:
-      return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_TRUNC));
-    case Redirect::Kind::AppendFile:
-      return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_APPEND));
-    case Redirect::Kind::Null:
-      return hand(openForChild("/dev/null", target == 0 ? O_RDONLY : O_WRONLY));
+    case Redirect::Kind::ReadFile: return hand(openForChild(r.file(), O_RDONLY));
+    case Redirect::Kind::WriteFile: return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_TRUNC));
+    case Redirect::Kind::AppendFile: return hand(openForChild(r.file(), O_WRONLY | O_CREAT | O_APPEND));
+    case Redirect::Kind::Null: return hand(openForChild("/dev/null", target == 0 ? O_RDONLY : O_WRONLY));
     case Redirect::Kind::Pipe: {
       Pipe p = Pipe::make();
       bool childReads = target == 0;
@@ -91,7 +86,8 @@ void redirect(const Redirect& r, int target, ChildStart& childStart, std::vector
 }
 
 std::string startFailure(const ProcessSetup& processSetup, int error) {
-  std::string text = "Cannot run program \"" + (processSetup.command.empty() ? std::string() : processSetup.command[0]) + "\"";
+  std::string text =
+      "Cannot run program \"" + (processSetup.command.empty() ? std::string() : processSetup.command[0]) + "\"";
   if (processSetup.directory) text += " (in directory \"" + processSetup.directory->string() + "\")";
   return text + ": error=" + std::to_string(error) + ", " + errnoText(error);
 }

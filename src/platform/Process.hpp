@@ -19,10 +19,12 @@ class Redirect {
  public:
   enum class Kind { Inherit, Descriptor, ReadFile, WriteFile, AppendFile, Pipe, Null };
 
-  static Redirect inherit() { return Redirect(Kind::Inherit); }       // the launcher's own descriptor of that stream
+  static Redirect inherit() { return Redirect(Kind::Inherit); }  // the launcher's own descriptor of that stream
   static Redirect descriptor(int fd) { return Redirect(Kind::Descriptor, {}, fd); }  // an open descriptor, handed over
   static Redirect readFrom(std::filesystem::path file) { return Redirect(Kind::ReadFile, std::move(file)); }
-  static Redirect writeTo(std::filesystem::path file) { return Redirect(Kind::WriteFile, std::move(file)); }  // created or truncated
+  static Redirect writeTo(std::filesystem::path file) {
+    return Redirect(Kind::WriteFile, std::move(file));
+  }  // created or truncated
   static Redirect appendTo(std::filesystem::path file) { return Redirect(Kind::AppendFile, std::move(file)); }
   static Redirect pipe() { return Redirect(Kind::Pipe); }  // the launcher keeps the other end
   static Redirect null() { return Redirect(Kind::Null); }  // /dev/null
@@ -96,12 +98,12 @@ enum class Signal { Terminate, Kill };
 
 // Facts and signals for any process by its id (a child or not).
 int currentPid();
-bool isProcessAlive(int pid);               // exists and is not a zombie
+bool isProcessAlive(int pid);  // exists and is not a zombie
 // Alive, but already on its way out: it exits or was killed, and its threads
 // have begun to end (the point from which its descriptors close).
 bool isProcessEnding(int pid);
-bool sendSignal(int pid, Signal signal);    // false when there is no such process
-std::vector<int> childProcesses(int pid);   // the direct children, as /proc shows them now
+bool sendSignal(int pid, Signal signal);   // false when there is no such process
+std::vector<int> childProcesses(int pid);  // the direct children, as /proc shows them now
 // Stops a process, then each child it had, recursively: SIGTERM, up to
 // 100 ms to end (checked every millisecond), then SIGKILL. A process's
 // children are listed before it is signalled, since they are no longer its

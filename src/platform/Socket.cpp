@@ -33,8 +33,12 @@ int localPortOf(int fd) {
 // 127.0.0.1, 0.0.0.0, ::, ::1 and the IPv4-mapped 127.0.0.1 and 0.0.0.0.
 bool reachableFromLoopback(std::string_view address) {
   static const std::string_view accepted[] = {
-      "0100007F", "00000000", "00000000000000000000000000000000", "00000000000000000000000001000000",
-      "0000000000000000FFFF00000100007F", "0000000000000000FFFF000000000000",
+      "0100007F",
+      "00000000",
+      "00000000000000000000000000000000",
+      "00000000000000000000000001000000",
+      "0000000000000000FFFF00000100007F",
+      "0000000000000000FFFF000000000000",
   };
   for (std::string_view a : accepted)
     if (address == a) return true;
@@ -72,8 +76,8 @@ bool Socket::peerHasClosed() const {
 }
 
 std::string Socket::toString() const {
-  return "Socket[addr=localhost/127.0.0.1,port=" + std::to_string(port_) + ",localport=" +
-         std::to_string(localPort_) + "]";
+  return "Socket[addr=localhost/127.0.0.1,port=" + std::to_string(port_) + ",localport=" + std::to_string(localPort_) +
+         "]";
 }
 
 namespace {

@@ -90,7 +90,8 @@ std::shared_ptr<const Environment> environmentSnapshot() {
 
 namespace {
 bool sameFile(const char* a, const char* b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 }  // namespace
@@ -115,8 +116,8 @@ std::string currentDirectory() {
   if (pwd && std::strcmp(pwd, buf.data()) == 0) return buf.data();
   if (pwd && pwd[0] == '/' && sameFile(pwd, buf.data())) {
     std::string p(pwd);
-    bool clean = p.find("/./") == std::string::npos && p.find("/../") == std::string::npos &&
-                 !p.ends_with("/.") && !p.ends_with("/..");
+    bool clean = p.find("/./") == std::string::npos && p.find("/../") == std::string::npos && !p.ends_with("/.") &&
+                 !p.ends_with("/..");
     if (clean) return p;
   }
   return buf.data();

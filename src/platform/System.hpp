@@ -11,18 +11,18 @@ namespace platform {
 
 using Environment = std::map<std::string, std::string>;
 
-Environment environment();             // the process environment, as it is now
+Environment environment();  // the process environment, as it is now
 // The same, shared: the same object while the environment stays as it was.
 std::shared_ptr<const Environment> environmentSnapshot();
 // One variable of the process environment as it is now; none when unset.
 std::optional<std::string> environmentVariable(const char* name);
-std::string currentDirectory();        // absolute, links left as they are ($PWD when it names the cwd)
-bool currentDirectoryExists();         // false once the working directory has been removed
-std::string userHome();                // $HOME, else the password database
+std::string currentDirectory();  // absolute, links left as they are ($PWD when it names the cwd)
+bool currentDirectoryExists();   // false once the working directory has been removed
+std::string userHome();          // $HOME, else the password database
 std::string userName();
-std::string osName();                  // "Linux", "Mac OS X", "Windows ..." as the JVM names them
-std::string osArch();                  // "amd64", "aarch64", ... as the JVM names them
-std::string tempDirectory();           // $TMPDIR or /tmp
+std::string osName();         // "Linux", "Mac OS X", "Windows ..." as the JVM names them
+std::string osArch();         // "amd64", "aarch64", ... as the JVM names them
+std::string tempDirectory();  // $TMPDIR or /tmp
 
 // A write to a pipe or socket whose reader has gone fails instead of ending
 // the process. Children still start with the default.

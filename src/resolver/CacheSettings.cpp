@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <ostream>
 #include <map>
+#include <ostream>
 
 #include "base/lang/Throwable.hpp"
 #include "base/toolbox/Text.hpp"
@@ -47,9 +47,8 @@ std::optional<Ttl> parseDuration(const std::string& input) {
   if (text == "Inf" || text == "PlusInf" || text == "+Inf") return Ttl{};
   if (!text.empty() && text.find_first_not_of('0') == std::string::npos) return Ttl{std::chrono::nanoseconds(0)};
   size_t numberEnd = 0;
-  while (numberEnd < text.size() &&
-         (std::isdigit(static_cast<unsigned char>(text[numberEnd])) || text[numberEnd] == '.' ||
-          (numberEnd == 0 && (text[0] == '-' || text[0] == '+'))))
+  while (numberEnd < text.size() && (std::isdigit(static_cast<unsigned char>(text[numberEnd])) ||
+                                     text[numberEnd] == '.' || (numberEnd == 0 && (text[0] == '-' || text[0] == '+'))))
     ++numberEnd;
   std::string number = text.substr(0, numberEnd);
   auto unit = unitNanos().find(text.substr(numberEnd));
@@ -65,9 +64,7 @@ std::optional<Ttl> parseDuration(const std::string& input) {
   return Ttl{std::chrono::nanoseconds(static_cast<int64_t>(nanos))};
 }
 
-std::vector<PolicyEntry> defaultPolicies() {
-  return {{CachePolicy::LocalUpdateChanging}, {CachePolicy::FetchMissing}};
-}
+std::vector<PolicyEntry> defaultPolicies() { return {{CachePolicy::LocalUpdateChanging}, {CachePolicy::FetchMissing}}; }
 
 std::optional<std::vector<PolicyEntry>> parseModes(const std::string& text) {
   static const std::map<std::string, std::vector<PolicyEntry>> names = {
@@ -151,9 +148,11 @@ CacheSettings CacheSettings::fromEnvironment(const platform::Environment& env) {
   if (auto mode = resolverSetting(env, "COURSIER_MODE", "coursier.mode")) {
     auto parsed = parseModes(*mode);
     if (!parsed)
-      platform::standardError() << "Warning: unrecognized mode in COURSIER_MODE environment variable, ignoring it." << std::endl;
+      platform::standardError() << "Warning: unrecognized mode in COURSIER_MODE environment variable, ignoring it."
+                                << std::endl;
     else if (parsed->empty())
-      platform::standardError() << "Warning: no mode found in COURSIER_MODE environment variable, ignoring it." << std::endl;
+      platform::standardError() << "Warning: no mode found in COURSIER_MODE environment variable, ignoring it."
+                                << std::endl;
     else
       settings.policies = *parsed;
   }

@@ -29,7 +29,8 @@ std::optional<DirectCredentials> parseEntry(const std::string& entry) {
   constexpr const char* kHostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-";
   size_t hostEnd = entry.find_first_not_of(kHostCharacters);
   size_t lastColon = entry.rfind(':');
-  if (hostEnd == std::string::npos || lastColon == std::string::npos || entry.find_first_of("\r\n") != std::string::npos)
+  if (hostEnd == std::string::npos || lastColon == std::string::npos ||
+      entry.find_first_of("\r\n") != std::string::npos)
     return std::nullopt;
   // Where the user starts when blanks follow `at`, none otherwise.
   auto userAfterBlanks = [&](size_t at) -> std::optional<size_t> {

@@ -12,8 +12,8 @@ struct Authentication {
   std::string user;
   std::optional<std::string> password;
   std::optional<std::string> realm;
-  bool optional = true;        // first asked without, sent only when the server refuses
-  bool httpsOnly = true;       // never sent over plain http
+  bool optional = true;   // first asked without, sent only when the server refuses
+  bool httpsOnly = true;  // never sent over plain http
   bool passOnRedirect = false;
   bool operator==(const Authentication&) const = default;
 };

@@ -68,17 +68,21 @@ std::optional<std::vector<Repository>> fromSource(const std::string& value, cons
 }  // namespace
 
 std::vector<Repository> defaultRepositories(const platform::Environment& env, std::ostream& warnings) {
-  if (auto it = env.find("COURSIER_REPOSITORIES"); it != env.end() && !zelk::toolbox::trimAsciiSpace(it->second).empty()) {
-    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(it->second)), "environment variable COURSIER_REPOSITORIES", warnings))
+  if (auto it = env.find("COURSIER_REPOSITORIES");
+      it != env.end() && !zelk::toolbox::trimAsciiSpace(it->second).empty()) {
+    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(it->second)),
+                                       "environment variable COURSIER_REPOSITORIES", warnings))
       return *repositories;
   }
-  if (auto property = platform::SystemProperties::get("coursier.repositories"); property && !zelk::toolbox::trimAsciiSpace(*property).empty()) {
-    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(*property)), "Java property coursier.repositories", warnings))
+  if (auto property = platform::SystemProperties::get("coursier.repositories");
+      property && !zelk::toolbox::trimAsciiSpace(*property).empty()) {
+    if (auto repositories = fromSource(std::string(zelk::toolbox::trimAsciiSpace(*property)),
+                                       "Java property coursier.repositories", warnings))
       return *repositories;
   }
   if (auto listed = readSharedConfig(sharedConfigFile(env)).defaultRepositories; listed && !listed->empty()) {
-    if (auto repositories = fromItems(*listed, "the repositories.default entry of " + sharedConfigFile(env).string(),
-                                      warnings))
+    if (auto repositories =
+            fromItems(*listed, "the repositories.default entry of " + sharedConfigFile(env).string(), warnings))
       return *repositories;
   }
   return builtIn();

@@ -113,7 +113,8 @@ std::optional<std::string> relativeToListing(std::string link, const std::string
     if (link.rfind(listingPath, 0) != 0) return std::nullopt;
     return link.substr(listingPath.size());
   }
-  if (link.find(':') != std::string::npos && link.find(':') < link.find('/')) return std::nullopt;  // mailto: and the like
+  if (link.find(':') != std::string::npos && link.find(':') < link.find('/'))
+    return std::nullopt;  // mailto: and the like
   if (link.rfind("./", 0) == 0) link = link.substr(2);
   return link;
 }

@@ -56,8 +56,8 @@ std::optional<std::time_t> modified(const fs::path& file) {
   std::error_code ec;
   auto time = fs::last_write_time(file, ec);
   if (ec) return std::nullopt;
-  auto systemTime = std::chrono::system_clock::now() +
-                    std::chrono::duration_cast<std::chrono::system_clock::duration>(time - fs::file_time_type::clock::now());
+  auto systemTime = std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                           time - fs::file_time_type::clock::now());
   return std::chrono::system_clock::to_time_t(systemTime);
 }
 
@@ -144,7 +144,8 @@ FileResult FileCache::file(const Artifact& artifact) {
     // A URL that has no place in the cache.
     return ArtifactError{Kind::Download, e.message().value_or(artifact.url)};
   } catch (const std::exception& e) {
-    return ArtifactError{Kind::Download, "download error: " + std::string(e.what()) + " while downloading " + artifact.url};
+    return ArtifactError{Kind::Download,
+                         "download error: " + std::string(e.what()) + " while downloading " + artifact.url};
   }
   if (!last) return ArtifactError{Kind::NotFound, "not found: " + artifact.url + " (no cache policy)"};
   return *last;
@@ -225,8 +226,7 @@ FileResult FileCache::withPolicy(const PolicyEntry& entry, const Artifact& artif
     case CachePolicy::FetchMissing:
       if (present) return local;
       return fetch(artifact, local, false);
-    case CachePolicy::ForceDownload:
-      return fetch(artifact, local, true);
+    case CachePolicy::ForceDownload: return fetch(artifact, local, true);
   }
   return notInCache(artifact, local);
 }
@@ -310,10 +310,10 @@ struct FileCache::Download {
     if (restart) {
       body.remove();
       outcome.retryable = true;
-      return {ArtifactError{Kind::Download, "download error: " + artifact.url +
-                                                " was sent from another byte than the " +
-                                                std::to_string(resumed->size) + " asked for"},
-              outcome};
+      return {
+          ArtifactError{Kind::Download, "download error: " + artifact.url + " was sent from another byte than the " +
+                                            std::to_string(resumed->size) + " asked for"},
+          outcome};
     }
     if (!outcome.response) {
       // The file is now shorter than the part: it has changed, and is taken whole.
@@ -379,10 +379,10 @@ struct FileCache::Download {
     if (expected && !sameDigest(expected->first, got)) {
       discard();
       outcome.retryable = true;
-      return {ArtifactError{Kind::WrongChecksum, "wrong checksum: " + local.string() + " (expected SHA-1 " +
-                                                     expected->first + " in " + expected->second + ", got " + got +
-                                                     ")"},
-              outcome};
+      return {
+          ArtifactError{Kind::WrongChecksum, "wrong checksum: " + local.string() + " (expected SHA-1 " +
+                                                 expected->first + " in " + expected->second + ", got " + got + ")"},
+          outcome};
     }
     if (artifact.zipArchive && !startsLikeZip(body.path())) {
       body.remove();
@@ -419,7 +419,8 @@ struct FileCache::Download {
       if (std::holds_alternative<fs::path>(result) || !remote.retryable || tried == settings.attempts) break;
       auto wait = remote.retryAfter ? std::min(*remote.retryAfter, settings.maxRetryAfter) : delay;
       std::this_thread::sleep_for(wait);
-      delay = std::chrono::milliseconds(static_cast<int64_t>(static_cast<double>(delay.count()) * settings.backoffMultiplier));
+      delay = std::chrono::milliseconds(
+          static_cast<int64_t>(static_cast<double>(delay.count()) * settings.backoffMultiplier));
     }
     return result;
   }

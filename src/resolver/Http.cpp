@@ -244,9 +244,10 @@ std::variant<HttpResponse, TransferFailure> httpPerform(const HttpRequest& reque
   if (code != CURLE_OK && !(t.aborted && code == CURLE_WRITE_ERROR))
     failed = failure(t, code, error, proxy, request);
   else if (t.inflated)
-    failed = TransferFailure{"the body, sent with Content-Encoding: " + t.response.header("content-encoding").value_or("") +
-                                 ", decodes to more than " + std::to_string(kMaxInflation) + " times its size",
-                             false};
+    failed =
+        TransferFailure{"the body, sent with Content-Encoding: " + t.response.header("content-encoding").value_or("") +
+                            ", decodes to more than " + std::to_string(kMaxInflation) + " times its size",
+                        false};
   else if (t.aborted)
     failed = TransferFailure{"the transfer was stopped"};
   else

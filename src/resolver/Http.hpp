@@ -35,7 +35,7 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   std::map<std::string, std::string> headers;  // of the last response, names lower-cased
-  std::optional<std::string> location;          // an absolute redirect target
+  std::optional<std::string> location;         // an absolute redirect target
   std::optional<std::time_t> lastModified;
   std::optional<int64_t> contentLength;  // none for an encoded body: the length it gives is not the file's
 

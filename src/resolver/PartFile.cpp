@@ -60,8 +60,10 @@ void PartFile::failed() {
 
 bool PartFile::open(bool append, std::optional<int64_t> total) {
   std::error_code ec;
-  if (total) writeLength(lengthFile_, *total);
-  else fs::remove(lengthFile_, ec);
+  if (total)
+    writeLength(lengthFile_, *total);
+  else
+    fs::remove(lengthFile_, ec);
   if (append) {
     std::ifstream in(path_, std::ios::binary);
     char buffer[64 * 1024];

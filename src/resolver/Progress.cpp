@@ -6,10 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ostream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -157,7 +157,8 @@ class RefreshingLogger : public ProgressLogger {
 
 class TerminalLogger final : public RefreshingLogger {
  public:
-  TerminalLogger(std::ostream& out, int columns) : RefreshingLogger(out, std::chrono::milliseconds(50)), columns_(columns) {}
+  TerminalLogger(std::ostream& out, int columns)
+      : RefreshingLogger(out, std::chrono::milliseconds(50)), columns_(columns) {}
   ~TerminalLogger() override { stop(); }
 
  protected:

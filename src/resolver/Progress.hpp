@@ -25,9 +25,7 @@ class ProgressLogger {
   // Ends the download of the checksum file `url`, which `repository` (a root
   // URL) does not have: its file is used unverified. The displays say so once
   // per repository, not as a failure.
-  virtual void checksumMissing(const std::string& url, const std::string& repository) {
-    (void)url, (void)repository;
-  }
+  virtual void checksumMissing(const std::string& url, const std::string& repository) { (void)url, (void)repository; }
   virtual void checking(const std::string& url) { (void)url; }
   virtual void checked(const std::string& url, bool success) { (void)url, (void)success; }
   // Ends the display: whatever is still drawn is finished.

@@ -98,7 +98,7 @@ void setupProxy(const platform::Environment& env) {
   once.run([&] {
     std::map<std::string, std::string> properties;
     if (auto text = zelk::toolbox::readWholeFile(mavenSettingsFile(env))) properties = proxyProperties(*text);
-      if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env)).httpProxy : std::nullopt)
+    if (auto proxy = properties.empty() ? readSharedConfig(sharedConfigFile(env)).httpProxy : std::nullopt)
       properties = proxyProperties(*proxy, platform::standardError());
     for (const auto& [key, value] : properties)
       if (!platform::SystemProperties::get(key)) platform::SystemProperties::set(key, value);

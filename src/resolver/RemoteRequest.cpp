@@ -33,8 +33,8 @@ RemoteOutcome fromStatus(const HttpResponse& response, const std::string& url) {
   } else if (status == 407) {
     outcome.error = error(Kind::Unauthorized, "proxy authentication required: " + url);
   } else {
-    outcome.error = error(Kind::Download, "download error: HTTP status " + std::to_string(status) +
-                                              " while downloading " + url);
+    outcome.error =
+        error(Kind::Download, "download error: HTTP status " + std::to_string(status) + " while downloading " + url);
     outcome.retryable = status == 429 || status >= 500;
     if (auto after = response.header("retry-after")) outcome.retryAfter = parseRetryAfter(*after);
   }
@@ -85,13 +85,18 @@ RemoteOutcome remoteRequest(const CacheSettings& settings, const std::string& ur
   bool sendCredentials = credentials && !credentials->optional;
   int redirects = 0;
   while (true) {
-    HttpRequest request{current, head, sendCredentials ? credentials : std::nullopt, settings.stallTimeout,
-                        settings.connectTimeout, rangeFrom, onResponse};
+    HttpRequest request{current,
+                        head,
+                        sendCredentials ? credentials : std::nullopt,
+                        settings.stallTimeout,
+                        settings.connectTimeout,
+                        rangeFrom,
+                        onResponse};
     auto performed = httpPerform(request, body, progress);
     if (auto* failure = std::get_if<TransferFailure>(&performed)) {
       RemoteOutcome outcome;
-      outcome.error = error(ArtifactError::Kind::Download,
-                            "download error: " + failure->message + " while downloading " + url);
+      outcome.error =
+          error(ArtifactError::Kind::Download, "download error: " + failure->message + " while downloading " + url);
       outcome.retryable = failure->retryable;
       return outcome;
     }

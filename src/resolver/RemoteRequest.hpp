@@ -14,7 +14,7 @@ namespace resolver {
 struct RemoteOutcome {
   std::optional<HttpResponse> response;  // the final 2xx response
   std::optional<ArtifactError> error;
-  long status = 0;  // of the final response, when there was one
+  long status = 0;         // of the final response, when there was one
   bool retryable = false;  // a server error, too many requests, or a failed transfer
   std::optional<std::chrono::milliseconds> retryAfter;
 };

@@ -41,8 +41,9 @@ IvyRepository ivy2Local() {
 IvyRepository ivy2Cache() {
   std::string base = folderUrl(ivyHome()) + "cache/";
   IvyRepository repository;
-  repository.pattern =
-      base + "(scala_[scalaVersion]/)(sbt_[sbtVersion]/)[organisation]/[module]/[type]s/[artifact]-[revision](-[classifier]).[ext]";
+  repository.pattern = base +
+                       "(scala_[scalaVersion]/)(sbt_[sbtVersion]/)[organisation]/[module]/[type]s/"
+                       "[artifact]-[revision](-[classifier]).[ext]";
   repository.metadataPattern =
       base + "(scala_[scalaVersion]/)(sbt_[sbtVersion]/)[organisation]/[module]/[type]-[revision](-[classifier]).[ext]";
   repository.withChecksums = false;

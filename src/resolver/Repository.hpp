@@ -34,7 +34,8 @@ std::string describe(const Repository& repository);
 
 // The pattern Ivy repositories use unless told otherwise.
 inline constexpr const char* kIvyDefaultPattern =
-    "[organisation]/[module]/(scala_[scalaVersion]/)(sbt_[sbtVersion]/)[revision]/[type]s/[artifact](-[classifier]).[ext]";
+    "[organisation]/[module]/(scala_[scalaVersion]/)(sbt_[sbtVersion]/)[revision]/[type]s/"
+    "[artifact](-[classifier]).[ext]";
 
 // Maven Central.
 MavenRepository central();

@@ -127,7 +127,8 @@ std::optional<Repository> named(const std::string& text) {
   auto maven = [](std::string root) { return Repository(MavenRepository{std::move(root), std::nullopt}); };
   auto suffix = [&](const std::string& prefix) { return text.substr(prefix.size()); };
   if (startsWith(text, "central:")) return maven("https://central.sonatype.com/repository/" + suffix("central:"));
-  if (startsWith(text, "sonatype:")) return maven("https://oss.sonatype.org/content/repositories/" + suffix("sonatype:"));
+  if (startsWith(text, "sonatype:"))
+    return maven("https://oss.sonatype.org/content/repositories/" + suffix("sonatype:"));
   if (startsWith(text, "sonatype-s01:"))
     return maven("https://s01.oss.sonatype.org/content/repositories/" + suffix("sonatype-s01:"));
   if (startsWith(text, "bintray:")) {
@@ -150,7 +151,8 @@ std::optional<Repository> named(const std::string& text) {
   if (text == "gcs") return maven("https://maven-central.storage-download.googleapis.com/maven2");
   if (text == "gcs-eu") return maven("https://maven-central-eu.storage-download.googleapis.com/maven2");
   if (text == "gcs-asia") return maven("https://maven-central-asia.storage-download.googleapis.com/maven2");
-  if (startsWith(text, "apache:")) return maven("https://repository.apache.org/content/repositories/" + suffix("apache:"));
+  if (startsWith(text, "apache:"))
+    return maven("https://repository.apache.org/content/repositories/" + suffix("apache:"));
   return std::nullopt;
 }
 
@@ -174,7 +176,8 @@ std::variant<Repository, std::string> parseRepository(const std::string& text) {
   return parseError(text, *error);
 }
 
-std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositories(const std::vector<std::string>& texts) {
+std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositories(
+    const std::vector<std::string>& texts) {
   std::vector<Repository> repositories;
   std::vector<std::string> errors;
   for (const auto& text : texts) {

@@ -15,7 +15,8 @@ namespace resolver {
 std::variant<Repository, std::string> parseRepository(const std::string& text);
 
 // Parses every text; on any failure, every error in input order.
-std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositories(const std::vector<std::string>& texts);
+std::variant<std::vector<Repository>, std::vector<std::string>> parseRepositories(
+    const std::vector<std::string>& texts);
 
 // The repository text with the password of its user information hidden, for
 // texts that reach the terminal or the launcher's log.

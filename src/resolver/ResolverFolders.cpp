@@ -72,7 +72,8 @@ void ensureCacheFolder(const std::filesystem::path& folder, const std::string& s
 }
 
 std::vector<std::filesystem::path> configDirectories(const platform::Environment& env) {
-  if (auto configured = resolverSetting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir")) return {absoluteNormal(*configured)};
+  if (auto configured = resolverSetting(env, "COURSIER_CONFIG_DIR", "coursier.config-dir"))
+    return {absoluteNormal(*configured)};
   if (onMacOs()) return {home() / "Library/Application Support/Coursier", home() / "Library/Preferences/Coursier"};
   auto xdg = variable(env, "XDG_CONFIG_HOME");
   std::filesystem::path base = xdg && !xdg->empty() ? std::filesystem::path(*xdg) : home() / ".config";

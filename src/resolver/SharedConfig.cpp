@@ -89,8 +89,7 @@ std::optional<SharedConfig::Proxy> proxy(const Value* settings) {
   return SharedConfig::Proxy{*address, text(*settings, "user"), text(*settings, "password")};
 }
 
-SharedConfig parseSharedConfig(const std::string& content, const std::filesystem::path& file,
-                               std::ostream& warnings) {
+SharedConfig parseSharedConfig(const std::string& content, const std::filesystem::path& file, std::ostream& warnings) {
   Value config;
   try {
     config = zelk::json::parse(content);
@@ -116,7 +115,8 @@ std::filesystem::path sharedConfigFile(const platform::Environment& env) {
   if (platform::SystemProperties::get("os.name", "").rfind("Mac", 0) == 0)
     return home / "Library/Application Support/ScalaCli/secrets/config.json";
   auto xdg = env.find("XDG_DATA_HOME");
-  std::filesystem::path data = xdg != env.end() && !xdg->second.empty() ? std::filesystem::path(xdg->second) : home / ".local/share";
+  std::filesystem::path data =
+      xdg != env.end() && !xdg->second.empty() ? std::filesystem::path(xdg->second) : home / ".local/share";
   return data / "scalacli/secrets/config.json";
 }
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zelk/api/TempFolder.hpp"
 #include "base/lang/Throwable.hpp"
+#include "zelk/api/TempFolder.hpp"
 
 namespace platform {
 namespace {

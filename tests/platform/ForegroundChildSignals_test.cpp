@@ -76,12 +76,13 @@ TEST(ForegroundChildSignals, WhileTheChildRunsOnlyTheTerminalsOwnSignalsStayWith
     Sender sender;
     int code;  // 6 and 7: the child got SIGINT or SIGQUIT; 3: it did not
   };
-  for (Case c : {Case{SIGINT, Sender::Kill, 6}, Case{SIGQUIT, Sender::Kill, 7}, Case{SIGINT, Sender::Queue, 6},
-                 Case{SIGQUIT, Sender::Thread, 7}, Case{SIGINT, Sender::Terminal, 3},
-                 Case{SIGQUIT, Sender::Terminal, 3}}) {
+  for (Case c :
+       {Case{SIGINT, Sender::Kill, 6}, Case{SIGQUIT, Sender::Kill, 7}, Case{SIGINT, Sender::Queue, 6},
+        Case{SIGQUIT, Sender::Thread, 7}, Case{SIGINT, Sender::Terminal, 3}, Case{SIGQUIT, Sender::Terminal, 3}}) {
     ForegroundChildSignals signals;
     ProcessSetup processSetup;
-    processSetup.command = {"/bin/sh", "-c", "trap 'exit 6' INT; trap 'exit 7' QUIT; echo ready; sleep 0.5 & wait; exit 3"};
+    processSetup.command = {"/bin/sh", "-c",
+                            "trap 'exit 6' INT; trap 'exit 7' QUIT; echo ready; sleep 0.5 & wait; exit 3"};
     processSetup.output = Redirect::pipe();
     Process child = Process::start(processSetup);
     std::thread sender([&] {
@@ -97,7 +98,8 @@ TEST(ForegroundChildSignals, WhileTheChildRunsOnlyTheTerminalsOwnSignalsStayWith
 }
 
 TEST(ForegroundChildSignals, ASignalIgnoredBeforeStaysIgnored) {
-  struct sigaction ignore {}, saved{};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &ignore, &saved);
   {

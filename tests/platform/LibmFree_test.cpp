@@ -14,9 +14,17 @@ TEST(LibmFree, FmodIsExact) {
     double x, y, remainder;
   };
   const Case cases[] = {
-      {5.5, 2, 1.5},          {-5.5, 2, -1.5},         {5.5, -2, 1.5},        {7, 7, 0},
-      {1e300, 3, 0},          {3, 1e300, 3},           {1, INFINITY, 1},      {0x1p-1074, 0x1p-1073, 0x1p-1074},
-      {0x1.fffffffffffffp1023, 0x1p-1074, 0},          {DBL_MAX, 7, 5},       {-0.0, 1, -0.0},
+      {5.5, 2, 1.5},
+      {-5.5, 2, -1.5},
+      {5.5, -2, 1.5},
+      {7, 7, 0},
+      {1e300, 3, 0},
+      {3, 1e300, 3},
+      {1, INFINITY, 1},
+      {0x1p-1074, 0x1p-1073, 0x1p-1074},
+      {0x1.fffffffffffffp1023, 0x1p-1074, 0},
+      {DBL_MAX, 7, 5},
+      {-0.0, 1, -0.0},
   };
   for (const Case& c : cases) {
     volatile double x = c.x, y = c.y;

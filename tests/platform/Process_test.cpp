@@ -48,7 +48,10 @@ ProcessSetup sh(const std::string& script) {
 }
 
 TEST(Process, ExitCodesAreTheStatusOr128PlusTheSignal) {
-  struct Case { std::string script; int code; };
+  struct Case {
+    std::string script;
+    int code;
+  };
   for (const Case& c : {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"kill -TERM $$", 143}, Case{"kill -KILL $$", 137}}) {
     Process p = Process::start(sh(c.script));
     EXPECT_EQ(p.waitFor(), c.code) << c.script;
@@ -146,7 +149,8 @@ TEST(Process, ChildrenStartWithTheSignalDispositionsOfTheStart) {
   unsigned long long atStart = 0;
   for (int signal = 1; signal <= 64; ++signal)
     if (ignoredAtStart(signal)) atStart |= 1ULL << (signal - 1);
-  struct sigaction ignore {}, handle{}, savedPipe{}, savedTerm{}, savedUsr1{};
+  struct sigaction ignore {
+  }, handle{}, savedPipe{}, savedTerm{}, savedUsr1{};
   ignore.sa_handler = SIG_IGN;
   handle.sa_handler = [](int) {};
   ::sigaction(SIGPIPE, &ignore, &savedPipe);
@@ -175,7 +179,10 @@ TEST(Process, OutputGoesToFilesTruncatedOrAppendedAndErrorMerges) {
   processSetup.output = Redirect::writeTo(out);
   processSetup.error = Redirect::appendTo(err);
   EXPECT_EQ(Process::start(processSetup).waitFor(), 0);
-  auto text = [](const fs::path& f) { std::ifstream in(f); return std::string(std::istreambuf_iterator<char>(in), {}); };
+  auto text = [](const fs::path& f) {
+    std::ifstream in(f);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   EXPECT_EQ(text(out), "out\n");
   EXPECT_EQ(text(err), "old\nerr\n");
 
@@ -268,8 +275,8 @@ TEST(Process, ListsChildrenAndFactsOfProcesses) {
   EXPECT_EQ(currentPid(), ::getpid());
   auto start = processStartMillis(currentPid());
   ASSERT_TRUE(start);
-  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count();
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count();
   EXPECT_LE(*start, now + 1000);
   EXPECT_GT(*start, now - 24LL * 3600 * 1000);
   EXPECT_FALSE(processStartMillis(-5));
@@ -287,7 +294,8 @@ TEST(Process, StartTimesAreTheSystemsToTheMillisecond) {
   std::string line((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
   std::istringstream fields(line.substr(line.rfind(')') + 2));
   std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i) {}
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
   long long expected = bootSeconds * 1000 + std::stoll(field) * 1000 / ::sysconf(_SC_CLK_TCK);
   EXPECT_EQ(processStartMillis(currentPid()), expected);
 

@@ -26,10 +26,8 @@ TEST(System, CurrentDirectoryKeepsThePwdThatNamesIt) {
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(real);
   const std::pair<std::string, std::string> cases[] = {
-      {real.string(), real.string()},
-      {(link / "w").string(), (link / "w").string()},
-      {other.string(), real.string()},
-      {(tmp / "real/./w").string(), real.string()},
+      {real.string(), real.string()},  {(link / "w").string(), (link / "w").string()},
+      {other.string(), real.string()}, {(tmp / "real/./w").string(), real.string()},
       {"relative", real.string()},
   };
   for (const auto& [pwd, expected] : cases) {

@@ -13,7 +13,8 @@ TEST(CachePath, MapsUrlsOntoTheSharedLayout) {
     std::optional<std::string> user;
     std::string expected;
   } cases[] = {
-      {"https://repo1.maven.org/maven2/org/scala-lang/scala-library/2.13.16/scala-library-2.13.16.pom", {},
+      {"https://repo1.maven.org/maven2/org/scala-lang/scala-library/2.13.16/scala-library-2.13.16.pom",
+       {},
        "https/repo1.maven.org/maven2/org/scala-lang/scala-library/2.13.16/scala-library-2.13.16.pom"},
       {"https://host:8443/x", {}, "https/host%3A8443/x"},
       {"https://h/download/jdk-21.0.12%2B8/a.tar.gz", {}, "https/h/download/jdk-21.0.12%252B8/a.tar.gz"},

@@ -16,11 +16,20 @@ TEST(CacheSettings, ParsesDurations) {
     std::string text;
     std::optional<Ttl> expected;
   } cases[] = {
-      {"24 hours", Ttl{hours(24)}}, {"5 min", Ttl{minutes(5)}}, {"10s", Ttl{seconds(10)}},
-      {"0s", Ttl{nanoseconds(0)}},  {"0", Ttl{nanoseconds(0)}}, {"000", Ttl{nanoseconds(0)}},
-      {"1.5d", Ttl{hours(36)}},     {" 2 ms ", Ttl{milliseconds(2)}},
-      {"Inf", Ttl{}},               {"+Inf", Ttl{}},           {"PlusInf", Ttl{}},
-      {"10", std::nullopt},         {"soon", std::nullopt},    {"5 fortnights", std::nullopt},
+      {"24 hours", Ttl{hours(24)}},
+      {"5 min", Ttl{minutes(5)}},
+      {"10s", Ttl{seconds(10)}},
+      {"0s", Ttl{nanoseconds(0)}},
+      {"0", Ttl{nanoseconds(0)}},
+      {"000", Ttl{nanoseconds(0)}},
+      {"1.5d", Ttl{hours(36)}},
+      {" 2 ms ", Ttl{milliseconds(2)}},
+      {"Inf", Ttl{}},
+      {"+Inf", Ttl{}},
+      {"PlusInf", Ttl{}},
+      {"10", std::nullopt},
+      {"soon", std::nullopt},
+      {"5 fortnights", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseDuration(c.text), c.expected) << c.text;
@@ -50,7 +59,8 @@ TEST(CacheSettings, ReadsItsEnvironment) {
   EXPECT_EQ(settings.credentials[0].host, "example.org");
 
   // Values that do not parse are ignored: the defaults stand.
-  auto fallback = CacheSettings::fromEnvironment({{"COURSIER_TTL", "later"}, {"COURSIER_MODE", "nope"},
+  auto fallback = CacheSettings::fromEnvironment({{"COURSIER_TTL", "later"},
+                                                  {"COURSIER_MODE", "nope"},
                                                   {"XDG_CACHE_HOME", (tmp / "xdg").string()},
                                                   {"XDG_CONFIG_HOME", (tmp / "cfg").string()}});
   EXPECT_EQ(fallback.ttl, Ttl{hours(24)});
@@ -71,7 +81,8 @@ TEST(CacheSettings, CredentialsComeFromTheConfigFolderWhenNotGiven) {
   EXPECT_EQ(settings.credentials[1].host, "other.example.com");
 
   tmp.file("inline.properties", "z.host=z.example\nz.username=zed\nz.password=p\n");
-  auto fromFile = CacheSettings::fromEnvironment({{"COURSIER_CREDENTIALS", "  file:" + (tmp / "inline.properties").string()}});
+  auto fromFile =
+      CacheSettings::fromEnvironment({{"COURSIER_CREDENTIALS", "  file:" + (tmp / "inline.properties").string()}});
   ASSERT_EQ(fromFile.credentials.size(), 1u);
   EXPECT_EQ(fromFile.credentials[0].authentication.user, "zed");
 }

@@ -41,8 +41,8 @@ TEST(Checksum, ReadsTheFormsChecksumFilesTake) {
 
 TEST(Checksum, ComparesDigestsAsNumbers) {
   EXPECT_TRUE(sameDigest("00ab", "AB"));
-  EXPECT_TRUE(sameDigest(*parseChecksum("f21ff93440ce46ec387b10cbe55a935aa6fb7e"),
-                         "00f21ff93440ce46ec387b10cbe55a935aa6fb7e"));
+  EXPECT_TRUE(
+      sameDigest(*parseChecksum("f21ff93440ce46ec387b10cbe55a935aa6fb7e"), "00f21ff93440ce46ec387b10cbe55a935aa6fb7e"));
   EXPECT_FALSE(sameDigest("ab", "ac"));
   EXPECT_FALSE(sameDigest("(none)", "a9993e36"));
   EXPECT_FALSE(sameDigest("ab", "abc"));

@@ -25,8 +25,8 @@ TEST_F(FileCacheTest, AFullDiskSaysTheFileCouldNotBeWrittenAndWhy) {
   auto c = cache();
   FileResult r = c.file(remote(url));
   ASSERT_TRUE(std::holds_alternative<ArtifactError>(r));
-  EXPECT_EQ(error(r).message, "download error: could not write " + part.string() +
-                                  " (No space left on device) while downloading " + url);
+  EXPECT_EQ(error(r).message,
+            "download error: could not write " + part.string() + " (No space left on device) while downloading " + url);
   EXPECT_EQ(server.hits("/full/a.jar"), 1);  // another attempt would not find more room
   EXPECT_THAT(leftovers(local), ElementsAre());
 }
@@ -45,14 +45,15 @@ class StallTest : public FileCacheTest {
       res.set_content("late", "application/octet-stream");
     });
     server.route("/stall/midway.jar", [hold](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(1000, "application/octet-stream", [hold](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset > 0) {
-          hold();
-          return false;
-        }
-        sink.write(std::string(500, 'h').data(), 500);
-        return true;
-      });
+      res.set_content_provider(1000, "application/octet-stream",
+                               [hold](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) {
+                                   hold();
+                                   return false;
+                                 }
+                                 sink.write(std::string(500, 'h').data(), 500);
+                                 return true;
+                               });
     });
   }
   ~StallTest() override { *released = true; }
@@ -69,8 +70,11 @@ TEST_F(StallTest, ASilentServerFailsTheFileOnceNamingTheUrl) {
     EXPECT_EQ(error(r).message, "download error: no data received for 1 s while downloading " + url);
     EXPECT_EQ(server.hits(route), 1) << "a stall is not tried again";
     // What came before the stall is kept out of place, for a later download to go on from.
-    if (std::string(route) == "/stall/silent.jar") EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre());
-    else EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre(".midway.jar.part", ".midway.jar.part.length"));
+    if (std::string(route) == "/stall/silent.jar")
+      EXPECT_THAT(leftovers(localFile(settings.location, url)), ElementsAre());
+    else
+      EXPECT_THAT(leftovers(localFile(settings.location, url)),
+                  ElementsAre(".midway.jar.part", ".midway.jar.part.length"));
   }
 }
 

@@ -64,9 +64,7 @@ class FileCacheTest : public ::testing::Test {
 
   FileCache cache() { return FileCache(settings, nullptr); }
 
-  static std::string read(const std::filesystem::path& file) {
-    return zelk::toolbox::readWholeFile(file).value_or("");
-  }
+  static std::string read(const std::filesystem::path& file) { return zelk::toolbox::readWholeFile(file).value_or(""); }
 
   // The names of the cache's files in the folder of `file`, lock and part files included.
   std::vector<std::string> leftovers(const std::filesystem::path& file) const {

@@ -43,19 +43,22 @@ TEST(FileCacheKilledDownload, LeavesNoFinalFileAndTheNextRunDownloadsAgain) {
       res.set_content(jar, "application/java-archive");
       return;
     }
-    res.set_content_provider(jar.size(), "application/java-archive", [&](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset > 0) {
-        stalled = true;
-        for (int i = 0; i < 3000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return false;
-      }
-      return sink.write(jar.data(), jar.size() / 2);
-    });
+    res.set_content_provider(jar.size(), "application/java-archive",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) {
+                                 stalled = true;
+                                 for (int i = 0; i < 3000 && !letGo; ++i)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 return false;
+                               }
+                               return sink.write(jar.data(), jar.size() / 2);
+                             });
   });
 
   Workspace ws;
   fs::path cache = ws.root().parent_path() / "cache";
-  std::map<std::string, std::string> env = {{"COURSIER_REPOSITORIES", server.url()}, {"COURSIER_CACHE", cache.string()}};
+  std::map<std::string, std::string> env = {{"COURSIER_REPOSITORIES", server.url()},
+                                            {"COURSIER_CACHE", cache.string()}};
   fs::path local = localFile(cache, server.url() + jarPath);
   fs::path part = local.parent_path() / ("." + local.filename().string() + ".part");
 

@@ -10,9 +10,9 @@
 namespace resolver {
 namespace {
 
-using ::testing::HasSubstr;
-using testing::FileCacheTest;
 using platform::SystemProperties;
+using testing::FileCacheTest;
+using ::testing::HasSubstr;
 
 // Runs `script` (Python, given the cached file's path) as another process
 // holding the file's lock; returns once it says "locked", null if it did not.

@@ -65,8 +65,8 @@ TEST_F(ResumeTest, ACutTransferIsKeptAndTheNextRunAsksForTheRest) {
   ASSERT_TRUE(std::holds_alternative<fs::path>(r)) << error(r).message;
   EXPECT_EQ(read(path(r)), whole);
   EXPECT_THAT(ranges, ElementsAre("", "bytes=10000-"));
-  EXPECT_THAT(leftovers(path(r)), ElementsAre(".a.jar.checked", ".a.jar.sha1.checked", ".a.jar__sha1.computed", "a.jar",
-                                              "a.jar.sha1"));
+  EXPECT_THAT(leftovers(path(r)),
+              ElementsAre(".a.jar.checked", ".a.jar.sha1.checked", ".a.jar__sha1.computed", "a.jar", "a.jar.sha1"));
 }
 
 TEST_F(ResumeTest, AResumedFileThatFailsItsChecksumIsDownloadedWhole) {
@@ -173,8 +173,9 @@ TEST_F(ResumeTest, APartLongerThanTheFileIsDroppedAndTheFileTakenWhole) {
 // A length near the largest number, from the server, is held there in the
 // progress instead of overflowing past it.
 TEST_F(ResumeTest, AHugeAnnouncedLengthKeepsTheProgressInRange) {
-  zelk::test::CannedServer canned({"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\n"
-                                   "Content-Length: 9223372036854775807\r\nConnection: close\r\n\r\n456789"});
+  zelk::test::CannedServer canned(
+      {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\n"
+       "Content-Length: 9223372036854775807\r\nConnection: close\r\n\r\n456789"});
   std::string url = canned.url() + "/a.jar";
   leavePart(url, "0123", 10);
   Artifact artifact = remote(url);

@@ -9,8 +9,8 @@
 namespace resolver {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::FileCacheTest;
+using ::testing::HasSubstr;
 
 // An HTTPS server on 127.0.0.1 with a self-signed certificate nobody trusts.
 class UntrustedTlsServer {
@@ -21,11 +21,13 @@ class UntrustedTlsServer {
     X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
     X509_set_pubkey(cert_, key_);
     X509_NAME* name = X509_get_subject_name(cert_);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert_, name);
     X509_sign(cert_, key_, EVP_sha256());
     server_ = std::make_unique<httplib::SSLServer>(cert_, key_);
-    server_->Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    server_->Get(".*",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -12,8 +12,8 @@ namespace resolver {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using testing::FileCacheTest;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 // What `command` writes to its standard output.
@@ -312,9 +312,8 @@ TEST_F(FileCacheTest, AResetConnectionIsAClearError) {
 TEST_F(FileCacheTest, FollowsRedirectsAndStoresUnderTheOriginalUrl) {
   std::string target = publish("real/a.jar", "moved");
   server.route("/old/a.jar", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
-  server.route("/old/a.jar.sha1", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect(target + ".sha1");
-  });
+  server.route("/old/a.jar.sha1",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target + ".sha1"); });
   server.route("/loop", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
   auto c = cache();
   FileResult r = c.file(remote(server.url() + "/old/a.jar"));
@@ -436,7 +435,8 @@ TEST_F(FileCacheTest, AUrlWithAnotherProtocolNeverServesAFileOutsideTheCache) {
 
 TEST_F(FileCacheTest, ParallelFetchesKeepTheirOrder) {
   std::vector<Artifact> artifacts;
-  for (int i = 0; i < 12; ++i) artifacts.push_back(remote(publish("p/f" + std::to_string(i) + ".jar", std::to_string(i))));
+  for (int i = 0; i < 12; ++i)
+    artifacts.push_back(remote(publish("p/f" + std::to_string(i) + ".jar", std::to_string(i))));
   artifacts.push_back(remote(server.url() + "/p/missing.jar"));
   auto c = cache();
   auto results = c.files(artifacts);

@@ -10,12 +10,12 @@
 namespace resolver {
 namespace {
 
+using platform::SystemProperties;
+using testing::FileCacheTest;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::FileCacheTest;
-using platform::SystemProperties;
 
-const char* kProperties[] = {"http.proxyHost", "http.proxyPort", "http.proxyUser", "http.proxyPassword",
+const char* kProperties[] = {"http.proxyHost",  "http.proxyPort",  "http.proxyUser",    "http.proxyPassword",
                              "https.proxyHost", "https.proxyPort", "http.nonProxyHosts"};
 
 void clearProperties() {
@@ -57,18 +57,10 @@ TEST(HttpProxy, NonProxyHostsPatternsMatchWholeNames) {
     const char* patterns;
     bool listed;
   } cases[] = {
-      {"repo.inside", "*.inside", true},
-      {"inside", "*inside", true},
-      {"repo", "repo*", true},
-      {"repo.", "repo.*", true},
-      {"repo", "repo**", true},
-      {"repository", "repo*", true},
-      {"repo", "re*po", true},
-      {"xrepo", "repo*", false},
-      {"repo.test", "repo", false},
-      {"repo", "repo.*", false},
-      {"local", "other|LOCAL", true},
-      {"local", "||", false},
+      {"repo.inside", "*.inside", true}, {"inside", "*inside", true},    {"repo", "repo*", true},
+      {"repo.", "repo.*", true},         {"repo", "repo**", true},       {"repository", "repo*", true},
+      {"repo", "re*po", true},           {"xrepo", "repo*", false},      {"repo.test", "repo", false},
+      {"repo", "repo.*", false},         {"local", "other|LOCAL", true}, {"local", "||", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(listedInNonProxyHosts(c.host, c.patterns), c.listed) << c.host << " / " << c.patterns;

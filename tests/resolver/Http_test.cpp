@@ -43,7 +43,8 @@ TEST(HttpPerform, AConnectionTimeOutIsNotWorthAnotherAttempt) {
     HttpRequest request;
     request.url = c.url;
     request.connectTimeout = std::chrono::seconds(1);
-    auto performed = httpPerform(request, [](const char*, size_t) { return true; }, [](int64_t, int64_t) {});
+    auto performed = httpPerform(
+        request, [](const char*, size_t) { return true; }, [](int64_t, int64_t) {});
     ASSERT_TRUE(std::holds_alternative<TransferFailure>(performed)) << c.url;
     const TransferFailure& failure = std::get<TransferFailure>(performed);
     if (!c.message.empty()) {

@@ -23,7 +23,8 @@ TEST(Mirrors, ParsesTheFileFormat) {
   EXPECT_EQ(mirrors, (std::vector<Mirror>{
                          {{"https://a.example"}, "https://b.example", false},
                          {{"https://repo1.maven.org/maven2", "https://repo.maven.apache.org/maven2"},
-                          "https://mirror.example/m2", true},
+                          "https://mirror.example/m2",
+                          true},
                      }));
   struct Case {
     std::string text, error;
@@ -68,13 +69,13 @@ TEST(Mirrors, LoadTheUsersFiles) {
   zelk::api::testing::TempFolder tmp;
   tmp.file("cfg/coursier/mirror.properties", "c.from=https://repo1.maven.org/maven2\nc.to=https://m.example\n");
   tmp.file("extra.properties", "e.from=https://e.example\ne.to=https://f.example\n");
-  auto fromConfig = loadMirrors({{"XDG_CONFIG_HOME", (tmp / "cfg").string()},
-                                 {"COURSIER_EXTRA_MIRRORS", (tmp / "extra.properties").string()}});
+  auto fromConfig = loadMirrors(
+      {{"XDG_CONFIG_HOME", (tmp / "cfg").string()}, {"COURSIER_EXTRA_MIRRORS", (tmp / "extra.properties").string()}});
   ASSERT_EQ(fromConfig.size(), 2u);
   EXPECT_EQ(fromConfig[0].to, "https://m.example");
   EXPECT_EQ(fromConfig[1].to, "https://f.example");
-  auto named = loadMirrors({{"XDG_CONFIG_HOME", (tmp / "cfg").string()},
-                            {"COURSIER_MIRRORS", (tmp / "extra.properties").string()}});
+  auto named = loadMirrors(
+      {{"XDG_CONFIG_HOME", (tmp / "cfg").string()}, {"COURSIER_MIRRORS", (tmp / "extra.properties").string()}});
   ASSERT_EQ(named.size(), 1u);
   EXPECT_EQ(named[0].to, "https://f.example");
   EXPECT_TRUE(loadMirrors({{"COURSIER_MIRRORS", (tmp / "none").string()}}).empty());
@@ -85,7 +86,8 @@ TEST(Mirrors, ParseTheDefinitionsOfTheSharedConfigurationFile) {
     std::string definition;
     Mirror mirror;
   } cases[] = {
-      {"https://m.example/=https://repo1.maven.org/maven2/", {{"https://repo1.maven.org/maven2"}, "https://m.example", true}},
+      {"https://m.example/=https://repo1.maven.org/maven2/",
+       {{"https://repo1.maven.org/maven2"}, "https://m.example", true}},
       {"maven:https://m.example=*", {{"*"}, "https://m.example", true}},
       {"tree:https://t.example=https://a.example;https://b.example/",
        {{"https://a.example", "https://b.example"}, "https://t.example", false}},
@@ -105,8 +107,8 @@ TEST(Mirrors, ThoseOfTheSharedConfigurationFileComeFirst) {
   zelk::api::testing::TempFolder tmp;
   auto config = tmp.file("config.json", R"({"repositories": {"mirrors": ["https://first.example=*"]}})");
   tmp.file("mirrors.properties", "c.from=https://repo1.maven.org/maven2\nc.to=https://second.example\n");
-  auto mirrors = loadMirrors({{"SCALA_CLI_CONFIG", config.string()},
-                              {"COURSIER_MIRRORS", (tmp / "mirrors.properties").string()}});
+  auto mirrors =
+      loadMirrors({{"SCALA_CLI_CONFIG", config.string()}, {"COURSIER_MIRRORS", (tmp / "mirrors.properties").string()}});
   ASSERT_EQ(mirrors.size(), 2u);
   EXPECT_EQ(roots(applyMirrors({central()}, mirrors)), std::vector<std::string>{"https://first.example"});
   tmp.file("config.json", R"({"repositories": {"mirrors": ["no equals sign"]}})");

@@ -9,8 +9,8 @@
 namespace resolver {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::FileCacheTest;
+using ::testing::HasSubstr;
 
 TEST(Progress, FormatsSizesAndStatusLines) {
   EXPECT_EQ(formatBytes(123), "123B");

@@ -43,7 +43,8 @@ TEST(ProxySetup, TurnsMavenProxiesIntoProperties) {
 
 TEST(ProxySetup, AppliesTheUsersSettingsOnceWithoutOverridingSetEntries) {
   zelk::api::testing::TempFolder tmp;
-  tmp.file("m2/settings.xml", "<settings><proxies><proxy><host>p.example</host><port>81</port></proxy></proxies></settings>");
+  tmp.file("m2/settings.xml",
+           "<settings><proxies><proxy><host>p.example</host><port>81</port></proxy></proxies></settings>");
   EXPECT_EQ(mavenSettingsFile({{"MAVEN_HOME", (tmp / "m2").string()}}), tmp / "m2/settings.xml");
   SystemProperties::set("http.proxyPort", "9999");
   setupProxy({{"CS_MAVEN_HOME", (tmp / "m2").string()}});

@@ -79,7 +79,7 @@ TEST(RepositoryParser, CollectsEveryError) {
   auto parsed = parseRepositories({"central", "foo", "bar"});
   ASSERT_EQ(parsed.index(), 1u);
   EXPECT_EQ(std::get<1>(parsed), (std::vector<std::string>{"Error parsing URL foo (no protocol: foo)",
-                                                            "Error parsing URL bar (no protocol: bar)"}));
+                                                           "Error parsing URL bar (no protocol: bar)"}));
   auto ok = parseRepositories({"jitpack", "central"});
   ASSERT_EQ(ok.index(), 0u);
   EXPECT_EQ(std::get<0>(ok).size(), 2u);
@@ -153,7 +153,8 @@ TEST(DefaultRepositories, TheSharedConfigurationFileComesBeforeTheBuiltInList) {
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(describe(listed[0]), "https://jitpack.io");
   EXPECT_EQ(describe(listed[1]), "https://r.example/m2");
-  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", config.string()}, {"COURSIER_REPOSITORIES", "clojars"}}), "https://repo.clojars.org");
+  EXPECT_EQ(first({{"SCALA_CLI_CONFIG", config.string()}, {"COURSIER_REPOSITORIES", "clojars"}}),
+            "https://repo.clojars.org");
   tmp.file("broken.json", "{not json");
   EXPECT_EQ(first({{"SCALA_CLI_CONFIG", (tmp / "broken.json").string()}}), describe(ivy2Local()));
   EXPECT_EQ(warnings.str(), "");

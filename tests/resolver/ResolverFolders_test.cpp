@@ -34,7 +34,8 @@ TEST(ResolverFolders, ACacheFolderIsMadeOrReportedWithItsSetting) {
       ensureCacheFolder(folder, "COURSIER_CACHE");
       ADD_FAILURE() << folder;
     } catch (const zelk::lang::IOException& e) {
-      EXPECT_EQ(e.message(), "The resolver cache " + folder.string() + " (from COURSIER_CACHE) cannot be used: Not a directory");
+      EXPECT_EQ(e.message(),
+                "The resolver cache " + folder.string() + " (from COURSIER_CACHE) cannot be used: Not a directory");
     }
   }
 }

@@ -56,10 +56,10 @@ TEST(SharedConfig, LeavesOutCredentialsOfTheWrongShapeWithoutShowingThem) {
   ASSERT_EQ(config.credentials.size(), 1u);
   EXPECT_EQ(config.credentials[0].host, "kept.example");
   std::string expected;
-  for (const char* line : {"1 of repositories.credentials in %: not an object",
-                           "2 of repositories.credentials in %: it names no \"host\"",
-                           "3 of repositories.credentials in %: \"password\" is not a string",
-                           "4 of repositories.credentials in %: \"httpsOnly\" is not true or false"}) {
+  for (const char* line :
+       {"1 of repositories.credentials in %: not an object", "2 of repositories.credentials in %: it names no \"host\"",
+        "3 of repositories.credentials in %: \"password\" is not a string",
+        "4 of repositories.credentials in %: \"httpsOnly\" is not true or false"}) {
     std::string text = line;
     expected += "Warning: ignoring entry " + text.replace(text.find('%'), 1, file.string()) + "\n";
   }

@@ -16,8 +16,8 @@ std::string longHeader(int lines) {
       text += "deps" + std::to_string(i) + ":\n";
       if (++written == lines) break;
     }
-    text += "  - com.example.group" + std::to_string(i) + ":artifact-" + std::to_string(i) + ":1." +
-            std::to_string(i) + ".0\n";
+    text += "  - com.example.group" + std::to_string(i) + ":artifact-" + std::to_string(i) + ":1." + std::to_string(i) +
+            ".0\n";
   }
   return text;
 }

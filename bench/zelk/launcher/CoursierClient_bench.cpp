@@ -21,7 +21,8 @@ struct Fixture {
     std::string pattern = (fs::temp_directory_path() / "zelk-bench-XXXXXX").string();
     root = mkdtemp(pattern.data());
     for (int i = 0; i < entries; ++i) {
-      fs::path jar = root / "repo" / ("org/example/lib" + std::to_string(i)) / "1.0" / ("lib-" + std::to_string(i) + ".jar");
+      fs::path jar =
+          root / "repo" / ("org/example/lib" + std::to_string(i)) / "1.0" / ("lib-" + std::to_string(i) + ".jar");
       fs::create_directories(jar.parent_path());
       std::ofstream(jar) << "jar";
       jars.push_back(jar.string());

@@ -51,10 +51,17 @@ struct Daemon {
     launcher = ZelkServerLauncher{
         .env = {{"ZELK_WORKSPACE_ROOT", dir.parent_path().string()}},
         .args = {},
-        .launchCallback = [](const fs::path& daemonDir, const zelk::client::lock::Locks&) -> zelk::client::LaunchedServer {
+        .launchCallback = [](const fs::path& daemonDir,
+                             const zelk::client::lock::Locks&) -> zelk::client::LaunchedServer {
           platform::ProcessSetup processSetup;
-          processSetup.command = {"java", "-Dzelk.server_timeout=600000", "-cp", engineJar().string(),
-                          "zelk.daemon.ZelkDaemonMain", daemonDir.string(), "regular", "false"};
+          processSetup.command = {"java",
+                                  "-Dzelk.server_timeout=600000",
+                                  "-cp",
+                                  engineJar().string(),
+                                  "zelk.daemon.ZelkDaemonMain",
+                                  daemonDir.string(),
+                                  "regular",
+                                  "false"};
           processSetup.input = platform::Redirect::null();
           processSetup.output = platform::Redirect::writeTo(daemonDir / "stdout");
           processSetup.error = platform::Redirect::writeTo(daemonDir / "stderr");
@@ -71,7 +78,8 @@ struct Daemon {
     for (int i = 0; i < 200; ++i) runOnce();
     port = std::stoi(readFile(dir / "socketPort"));
     using Out = zelk::rpc::ZelkRpcClientToServer<DaemonRpc::ClientToServer>;
-    DaemonRpc::Initialize initialize{false, platform::currentPid(), launcher.zelkVersion, "", {}, {}, launcher.env, {}, {}};
+    DaemonRpc::Initialize initialize{false, platform::currentPid(), launcher.zelkVersion, "", {}, {}, launcher.env, {},
+                                     {}};
     lines = zelk::json::write(initialize) + "\n" +
             zelk::json::write(Out::Message{Out::Ask{DaemonRpc::ClientToServer{DaemonRpc::RunCommand{}}}}) + "\n";
   }
@@ -80,7 +88,9 @@ struct Daemon {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     fs::remove_all(dir.parent_path());
   }
-  int runOnce() const { return launcher.run(dir, std::nullopt, [](const std::string&) {}); }
+  int runOnce() const {
+    return launcher.run(dir, std::nullopt, [](const std::string&) {});
+  }
 
   fs::path dir;
   ZelkServerLauncher launcher;

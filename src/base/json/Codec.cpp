@@ -76,10 +76,8 @@ std::string Codec<std::string>::read(const Value& in, ReadContext& ctx) {
   switch (in.kind) {
     case Value::Kind::String:
     case Value::Kind::Number:
-    case Value::Kind::Boolean:
-      return tokenText(in);
-    default:
-      ctx.expected(in, "string");
+    case Value::Kind::Boolean: return tokenText(in);
+    default: ctx.expected(in, "string");
   }
 }
 
@@ -139,8 +137,7 @@ void Codec<std::map<std::string, std::string>>::write(const std::map<std::string
   for (const auto& [k, value] : v) members.Container::emplace_back(k, value);
 }
 
-std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::read(const Value& in,
-                                                                                    ReadContext& ctx) {
+std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::read(const Value& in, ReadContext& ctx) {
   std::map<std::string, std::string> result;
   if (in.kind == Value::Kind::Object) {
     for (size_t i = 0; i < in.items.size(); ++i) {
@@ -154,7 +151,8 @@ std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::re
     auto scope = ctx.position(i);
     const Value& pair = in.items[i];
     if (pair.kind != Value::Kind::Array) ctx.expected(pair, "sequence");
-    if (pair.items.size() != 2) ctx.fail(pair, "expected 2 items in sequence, found " + std::to_string(pair.items.size()));
+    if (pair.items.size() != 2)
+      ctx.fail(pair, "expected 2 items in sequence, found " + std::to_string(pair.items.size()));
     std::string key;
     {
       auto k = ctx.position(0);
@@ -165,6 +163,5 @@ std::map<std::string, std::string> Codec<std::map<std::string, std::string>>::re
   }
   return result;
 }
-
 
 }  // namespace zelk::json

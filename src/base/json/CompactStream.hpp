@@ -164,7 +164,7 @@ void streamFields(const T& value, CompactStream& out, bool first) {
 }
 
 template <Record T>
-  requires std::is_same_v<typename Codec<T>::DerivedFrom, T>
+requires std::is_same_v<typename Codec<T>::DerivedFrom, T>
 struct Streamer<T, void> {
   static void stream(const T& value, CompactStream& out) {
     if constexpr (Tagged<T>) {

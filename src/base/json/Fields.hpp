@@ -35,9 +35,7 @@ struct Tag {
   const char* qualifiedName;  // null when the family accepts the short name only
   bool singleton;
 
-  bool names(std::string_view name) const {
-    return name == shortName || (qualifiedName && name == qualifiedName);
-  }
+  bool names(std::string_view name) const { return name == shortName || (qualifiedName && name == qualifiedName); }
 };
 
 template <class T>
@@ -54,10 +52,10 @@ const auto& fieldsOf() {
 
 }  // namespace zelk::json
 
-#define ZELK_JSON_FIELDS(T, ...)                     \
+#define ZELK_JSON_FIELDS(T, ...)                          \
   [[maybe_unused]] inline auto zelkJsonFields(const T*) { \
-    using Self [[maybe_unused]] = T;                 \
-    return std::make_tuple(__VA_ARGS__);             \
+    using Self [[maybe_unused]] = T;                      \
+    return std::make_tuple(__VA_ARGS__);                  \
   }
 #define ZELK_REQUIRED(m) ::zelk::json::field<false>(#m, &Self::m)
 #define ZELK_DEFAULTED(m) ::zelk::json::field<true>(#m, &Self::m)
@@ -65,6 +63,6 @@ const auto& fieldsOf() {
 #define ZELK_JSON_TAG(T, shortName, qualifiedName) \
   [[maybe_unused]] inline ::zelk::json::Tag zelkJsonTag(const T*) { return {shortName, qualifiedName, false}; }
 
-#define ZELK_JSON_SINGLETON(T, shortName, qualifiedName)                                                     \
+#define ZELK_JSON_SINGLETON(T, shortName, qualifiedName)                                                       \
   [[maybe_unused]] inline ::zelk::json::Tag zelkJsonTag(const T*) { return {shortName, qualifiedName, true}; } \
   [[maybe_unused]] inline std::tuple<> zelkJsonFields(const T*) { return {}; }

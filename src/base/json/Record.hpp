@@ -15,10 +15,14 @@
 namespace zelk::json {
 
 template <class T>
-concept Record = requires(const T* t) { zelkJsonFields(t); };
+concept Record = requires(const T* t) {
+  zelkJsonFields(t);
+};
 
 template <class T>
-concept Tagged = requires(const T* t) { zelkJsonTag(t); };
+concept Tagged = requires(const T* t) {
+  zelkJsonTag(t);
+};
 
 // Writes the fields of a record into an object (which may already hold "$type").
 template <Record T>

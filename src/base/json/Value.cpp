@@ -77,9 +77,7 @@ class Parser {
     switch (*p_) {
       case '{': return object(v, depth);
       case '[': return array(v, depth);
-      case '"':
-        v.kind = Value::Kind::String;
-        return string(v.text);
+      case '"': v.kind = Value::Kind::String; return string(v.text);
       case 't': return literal(v, "true", Value::Kind::Boolean, true);
       case 'f': return literal(v, "false", Value::Kind::Boolean, false);
       case 'n': return literal(v, "null", Value::Kind::Null, false);
@@ -196,7 +194,6 @@ class Parser {
     }
   }
 
-
   void escape(std::string& out) {
     ++p_;
     if (p_ == end_) fail("unterminated string");
@@ -211,9 +208,7 @@ class Parser {
       case 'r': out += '\r'; return;
       case 't': out += '\t'; return;
       case 'u': return unicodeEscape(out);
-      default:
-        --p_;
-        fail("invalid escape");
+      default: --p_; fail("invalid escape");
     }
   }
 

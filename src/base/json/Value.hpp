@@ -17,9 +17,9 @@ struct Value {
   Kind kind = Kind::Null;
   size_t index = 0;
   bool boolean = false;
-  std::string text;                // String: the decoded text; Number: the token as written
-  std::vector<Value> items;        // Array: the elements; Object: the member values
-  std::vector<std::string> keys;   // Object: the member keys, parallel to items
+  std::string text;               // String: the decoded text; Number: the token as written
+  std::vector<Value> items;       // Array: the elements; Object: the member values
+  std::vector<std::string> keys;  // Object: the member keys, parallel to items
 
   bool isNull() const { return kind == Kind::Null; }
   // The first member with this key, or null.

@@ -118,8 +118,7 @@ std::map<std::string, std::string> readProperties(std::string_view text) {
     while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
     if (valueStart < line.size() && (line[valueStart] == '=' || line[valueStart] == ':')) ++valueStart;
     while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
-    entries[unescape(std::string_view(line).substr(0, keyEnd))] =
-        unescape(std::string_view(line).substr(valueStart));
+    entries[unescape(std::string_view(line).substr(0, keyEnd))] = unescape(std::string_view(line).substr(valueStart));
   }
   return entries;
 }

@@ -71,9 +71,7 @@ Throwable::~Throwable() {
   releasing = nullptr;
 }
 
-std::string Throwable::toString() const {
-  return message_ ? typeName_ + ": " + *message_ : typeName_;
-}
+std::string Throwable::toString() const { return message_ ? typeName_ + ": " + *message_ : typeName_; }
 
 const char* Throwable::what() const noexcept {
   try {

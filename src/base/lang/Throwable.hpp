@@ -21,7 +21,9 @@ class Thrown {
   static Thrown of(std::exception_ptr thrown);
   static Thrown current() { return of(std::current_exception()); }
   template <class T>
-  static Thrown make(T failure) { return Thrown(std::make_exception_ptr(std::move(failure))); }
+  static Thrown make(T failure) {
+    return Thrown(std::make_exception_ptr(std::move(failure)));
+  }
 
   explicit operator bool() const { return static_cast<bool>(ptr_); }
   const Throwable& operator*() const { return *get_; }
@@ -77,15 +79,15 @@ class Throwable : public std::exception {
 // Declares a standard failure type: its runtime name, its base, and the two
 // constructors every failure type has (message and cause, or a type name for
 // subtypes).
-#define ZELK_FAILURE_TYPE(Name, Base, qualifiedName)                                             \
-  class Name : public Base {                                                                     \
-   public:                                                                                       \
+#define ZELK_FAILURE_TYPE(Name, Base, qualifiedName)                                                  \
+  class Name : public Base {                                                                          \
+   public:                                                                                            \
     explicit Name(std::optional<std::string> message = std::nullopt, ::zelk::lang::Thrown cause = {}) \
-        : Base(qualifiedName, std::move(message), std::move(cause)) {}                          \
-                                                                                                 \
-   protected:                                                                                    \
-    Name(std::string typeName, std::optional<std::string> message, ::zelk::lang::Thrown cause)   \
-        : Base(std::move(typeName), std::move(message), std::move(cause)) {}                    \
+        : Base(qualifiedName, std::move(message), std::move(cause)) {}                                \
+                                                                                                      \
+   protected:                                                                                         \
+    Name(std::string typeName, std::optional<std::string> message, ::zelk::lang::Thrown cause)        \
+        : Base(std::move(typeName), std::move(message), std::move(cause)) {}                          \
   }
 
 ZELK_FAILURE_TYPE(Exception, Throwable, "java.lang.Exception");

@@ -14,8 +14,7 @@ class Shared {
   Shared() : value_(std::make_shared<const T>()) {}
   Shared(T value) : value_(std::make_shared<const T>(std::move(value))) {}  // NOLINT: a value is a Shared value
   // The value that `value` holds, shared with it (an empty pointer: T's default).
-  explicit Shared(std::shared_ptr<const T> value)
-      : value_(value ? std::move(value) : std::make_shared<const T>()) {}
+  explicit Shared(std::shared_ptr<const T> value) : value_(value ? std::move(value) : std::make_shared<const T>()) {}
   // For a container spelled as a list of its items, `{{"A", "1"}}`.
   template <class Item = typename T::value_type>
   Shared(std::initializer_list<Item> items) : value_(std::make_shared<const T>(items)) {}

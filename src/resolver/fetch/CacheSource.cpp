@@ -73,13 +73,14 @@ Artifact CacheSource::artifact(const maven::ArtifactRef& ref) const {
   auto it = settings_.find(ref.repositoryRoot);
   Artifact file = it == settings_.end()
                       ? Artifact{ref.url(), ref.changing, std::nullopt, true, ref.optional, ref.repositoryRoot}
-                      : Artifact{ref.url(), ref.changing, it->second.authentication, it->second.withChecksums,
+                      : Artifact{ref.url(),    ref.changing,      it->second.authentication, it->second.withChecksums,
                                  ref.optional, ref.repositoryRoot};
   file.zipArchive = zipBased(ref.path);
   return file;
 }
 
-Artifact CacheSource::metadataArtifact(const std::string& repositoryRoot, const std::string& path, bool changing) const {
+Artifact CacheSource::metadataArtifact(const std::string& repositoryRoot, const std::string& path,
+                                       bool changing) const {
   // A missing POM or metadata file is not remembered: the module may be
   // published later. Only the files of a module whose POM was found are.
   return artifact(maven::ArtifactRef{repositoryRoot, path, changing, false, ""});
@@ -136,7 +137,8 @@ std::optional<std::string> CacheSource::fetchChecked(const std::string& reposito
   if (const auto* error = std::get_if<ArtifactError>(&again))
     throw FetchError(cached + "; fetching it again: " + error->message);
   text = readText(std::get<fs::path>(again));
-  if (std::optional<std::string> still = refusal(check, text)) throw FetchError(cached + "; fetching it again: " + *still);
+  if (std::optional<std::string> still = refusal(check, text))
+    throw FetchError(cached + "; fetching it again: " + *still);
   return text;
 }
 

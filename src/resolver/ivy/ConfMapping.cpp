@@ -25,8 +25,10 @@ std::vector<std::string> splitOutsideParentheses(const std::string& text, char s
   for (char c : text) {
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
-    if (c == separator && depth == 0) flush();
-    else piece += c;
+    if (c == separator && depth == 0)
+      flush();
+    else
+      piece += c;
   }
   flush();
   return out;
@@ -74,12 +76,14 @@ std::string mappedConfigurations(const std::string& mapping, const std::set<std:
   for (const std::string& part : splitList(mapping, ';')) {
     size_t arrow = part.find("->");
     std::vector<std::string> left = splitList(part.substr(0, arrow));
-    std::vector<std::string> right =
-        arrow == std::string::npos ? std::vector<std::string>{"@"} : splitOutsideParentheses(part.substr(arrow + 2), ',');
+    std::vector<std::string> right = arrow == std::string::npos ? std::vector<std::string>{"@"}
+                                                                : splitOutsideParentheses(part.substr(arrow + 2), ',');
     for (const std::string& l : left) {
       std::vector<std::string> matched;
-      if (l == "*") matched.assign(active.begin(), active.end());
-      else if (active.count(l)) matched.push_back(l);
+      if (l == "*")
+        matched.assign(active.begin(), active.end());
+      else if (active.count(l))
+        matched.push_back(l);
       for (const std::string& m : matched)
         for (const std::string& r : right) addOnce(replacedAt(r, m));
     }
@@ -90,9 +94,8 @@ std::string mappedConfigurations(const std::string& mapping, const std::set<std:
 }
 
 bool inConfigurations(const std::vector<std::string>& listed, const std::set<std::string>& active) {
-  return listed.empty() || std::any_of(listed.begin(), listed.end(), [&](const std::string& c) {
-           return c == "*" || active.count(c);
-         });
+  return listed.empty() ||
+         std::any_of(listed.begin(), listed.end(), [&](const std::string& c) { return c == "*" || active.count(c); });
 }
 
 }  // namespace resolver::ivy

@@ -29,9 +29,12 @@ std::set<std::string> closure(std::vector<std::string> names, const Extends& ext
 std::vector<std::string> chosen(const std::string& wanted, const Extends& known, const std::vector<std::string>& all) {
   std::vector<std::string> out;
   auto take = [&](const std::string& name) {
-    if (name == "*") out.insert(out.end(), all.begin(), all.end());
-    else if (known.count(name)) out.push_back(name);
-    else return false;
+    if (name == "*")
+      out.insert(out.end(), all.begin(), all.end());
+    else if (known.count(name))
+      out.push_back(name);
+    else
+      return false;
     return true;
   };
   for (const WantedConfiguration& w : parseWanted(wanted.empty() ? kClassPathConfigurations : wanted))
@@ -52,8 +55,8 @@ std::set<std::string> activeConfigurations(const Descriptor& descriptor, const s
 }
 
 std::set<std::string> mavenScopes(const std::string& wanted) {
-  static const Extends scopes{{"compile", {}},           {"runtime", {"compile"}}, {"default", {"runtime"}},
-                              {"test", {"runtime"}},     {"provided", {}},         {"master", {}}};
+  static const Extends scopes{{"compile", {}},       {"runtime", {"compile"}}, {"default", {"runtime"}},
+                              {"test", {"runtime"}}, {"provided", {}},         {"master", {}}};
   return closure(chosen(wanted, scopes, {"default"}), scopes);
 }
 

@@ -24,7 +24,8 @@ std::vector<maven::ProjectDependency> mavenDependencies(const maven::Project& pr
   return out;
 }
 
-std::vector<maven::Exclusion> exclusionsOf(const std::vector<IvyExclude>& excludes, const std::set<std::string>& active) {
+std::vector<maven::Exclusion> exclusionsOf(const std::vector<IvyExclude>& excludes,
+                                           const std::set<std::string>& active) {
   std::vector<maven::Exclusion> out;
   for (const IvyExclude& e : excludes)
     if (!e.onlyArtifacts && inConfigurations(e.configurations, active)) out.push_back({e.organisation, e.module});
@@ -87,7 +88,8 @@ std::vector<maven::ArtifactRef> filesOf(const maven::Project& project, const std
   std::set<std::string> active = activeConfigurations(descriptor, wanted);
   std::vector<maven::ArtifactRef> out;
   for (const IvyArtifact& p : published)
-    if (maven::isClassPathType(typeOf(p)) && inConfigurations(p.configurations, active)) out.push_back(fileOf(project, p));
+    if (maven::isClassPathType(typeOf(p)) && inConfigurations(p.configurations, active))
+      out.push_back(fileOf(project, p));
   return out;
 }
 

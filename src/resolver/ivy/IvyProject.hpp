@@ -12,7 +12,8 @@ namespace resolver::ivy {
 
 // Fetches a file of a repository, as maven::Source::fetchText does; absent
 // when the repository does not have it.
-using FetchText = std::function<std::optional<std::string>(const std::string& root, const std::string& path, bool changing)>;
+using FetchText =
+    std::function<std::optional<std::string>(const std::string& root, const std::string& path, bool changing)>;
 
 // The ivy.xml of `module` at `version` in the Ivy repository `repository`,
 // read; null when the repository does not have it.

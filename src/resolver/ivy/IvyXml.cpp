@@ -43,8 +43,9 @@ IvyExclude readExclude(const pugi::xml_node& node) {
   IvyExclude e;
   e.organisation = attribute(node, "org", "*");
   e.module = attribute(node, "module", "*");
-  e.onlyArtifacts = !node.attribute("module") && !node.attribute("org") &&
-                    (node.attribute("artifact") || node.attribute("name") || node.attribute("type") || node.attribute("ext"));
+  e.onlyArtifacts =
+      !node.attribute("module") && !node.attribute("org") &&
+      (node.attribute("artifact") || node.attribute("name") || node.attribute("type") || node.attribute("ext"));
   e.configurations = configurationsOf(node);
   return e;
 }
@@ -59,7 +60,8 @@ IvyDependency readDependency(const pugi::xml_node& node) {
   for (pugi::xml_node c : node.children("conf")) {
     std::string mapped = attribute(c, "mapped");
     for (pugi::xml_node m : c.children("mapped")) mapped += (mapped.empty() ? "" : ",") + attribute(m, "name");
-    d.configurations += (d.configurations.empty() ? "" : ";") + attribute(c, "name") + (mapped.empty() ? "" : "->" + mapped);
+    d.configurations +=
+        (d.configurations.empty() ? "" : ";") + attribute(c, "name") + (mapped.empty() ? "" : "->" + mapped);
   }
   d.transitive = attribute(node, "transitive", "true") != "false";
   for (pugi::xml_node a : node.children("artifact")) d.artifacts.push_back(readArtifact(a));
@@ -85,8 +87,8 @@ Descriptor parseIvyXml(const std::string& text, const std::string& url) {
 
   pugi::xml_node configurations = root.child("configurations");
   for (pugi::xml_node c : configurations.children("conf"))
-    d.configurations.push_back({attribute(c, "name"), splitList(attribute(c, "extends")),
-                                attribute(c, "visibility", "public") != "private"});
+    d.configurations.push_back(
+        {attribute(c, "name"), splitList(attribute(c, "extends")), attribute(c, "visibility", "public") != "private"});
   if (d.configurations.empty()) d.configurations.push_back({"default", {}, true});
 
   if (pugi::xml_node publications = root.child("publications")) {

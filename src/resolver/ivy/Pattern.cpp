@@ -31,8 +31,10 @@ Filled fill(const std::string& pattern, size_t begin, size_t end, const std::map
     if (close == std::string::npos || close >= end) malformed(pattern, "'[' without ']'");
     std::string token = pattern.substr(i + 1, close - i - 1);
     auto it = values.find(token);
-    if (it == values.end() || it->second.empty()) out.missing.push_back(token);
-    else out.text += it->second;
+    if (it == values.end() || it->second.empty())
+      out.missing.push_back(token);
+    else
+      out.text += it->second;
     i = close;
   }
   return out;

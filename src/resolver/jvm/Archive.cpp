@@ -78,8 +78,7 @@ fs::path joined(const fs::path& root, const std::vector<std::string>& segments) 
 // Whether a link at `linkSegments` with the relative target `target` stays
 // inside the root, reading the target segment by segment.
 bool linkStaysInside(const std::vector<std::string>& linkSegments, const std::string& target) {
-  if (target.empty() || target.starts_with("/") || target.starts_with("\\") ||
-      (target.size() >= 2 && target[1] == ':'))
+  if (target.empty() || target.starts_with("/") || target.starts_with("\\") || (target.size() >= 2 && target[1] == ':'))
     return false;
   std::vector<std::string> at(linkSegments.begin(), linkSegments.end() - 1);
   size_t start = 0;
@@ -188,8 +187,8 @@ void unpackArchive(const fs::path& archive, ArchiveFormat format, const fs::path
   fs::path root = fs::canonical(destination);
   Reader in = openArchive(archive, format);
   Writer out(archive_write_disk_new());
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_options(
+      out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   archive_write_disk_set_standard_lookup(out.get());
   archive_entry* entry;
   int64_t entries = 0, unpacked = 0;

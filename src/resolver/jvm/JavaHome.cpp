@@ -6,8 +6,7 @@
 
 namespace resolver::jvm {
 
-std::filesystem::path findJavaHome(const std::string& id, const std::string& indexVersion,
-                                   const JvmProvisioning& p) {
+std::filesystem::path findJavaHome(const std::string& id, const std::string& indexVersion, const JvmProvisioning& p) {
   JvmIndex index = loadJvmIndex(p.files, p.repositories, p.os, p.arch, indexVersion);
   ArchiveCache archives(p.archiveCache, p.files);
   JvmCache jvms(archives, std::move(index), p.os, p.arch);

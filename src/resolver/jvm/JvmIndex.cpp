@@ -76,7 +76,7 @@ class IndexReader final : public nlohmann::json_sax<nlohmann::json> {
 
   size_t levels_;
   VersionsAt versionsAt_;
-  size_t depth_ = 0;  // objects open
+  size_t depth_ = 0;               // objects open
   std::vector<std::string> keys_;  // the key of each open level
   JvmIndex::Versions* versions_ = nullptr;
   size_t entries_ = 0;

@@ -51,8 +51,7 @@ bool osHolds(const PomActivation::Os& os, const ActivationContext& context) {
   if (!os.name.empty() && !matches(os.name, equalTo(context.osName))) return false;
   if (!os.arch.empty() && !matches(os.arch, equalTo(context.osArch))) return false;
   if (!os.version.empty() && !matches(os.version, equalTo(context.osVersion))) return false;
-  if (!os.family.empty() &&
-      !matches(os.family, [&](const std::string& f) { return isFamily(asciiLower(f), context); }))
+  if (!os.family.empty() && !matches(os.family, [&](const std::string& f) { return isFamily(asciiLower(f), context); }))
     return false;
   return true;
 }

@@ -5,14 +5,15 @@
 namespace resolver::maven {
 
 bool isClassPathType(const std::string& type) {
-  static const std::set<std::string> types{"jar",           "test-jar", "bundle",    "maven-plugin", "eclipse-plugin",
-                                           "hk2-jar",       "orbit",    "scala-jar", "klib"};
+  static const std::set<std::string> types{"jar",     "test-jar", "bundle",    "maven-plugin", "eclipse-plugin",
+                                           "hk2-jar", "orbit",    "scala-jar", "klib"};
   return types.count(type) > 0;
 }
 
 std::string extensionOf(const std::string& type) {
-  static const std::set<std::string> jars{"jar",     "bundle", "test-jar",  "maven-plugin", "eclipse-plugin", "hk2-jar",
-                                          "orbit",   "scala-jar", "doc",    "src",          "ejb",            "ejb-client"};
+  static const std::set<std::string> jars{"jar",     "bundle",    "test-jar",  "maven-plugin", "eclipse-plugin",
+                                          "hk2-jar", "orbit",     "scala-jar", "doc",          "src",
+                                          "ejb",     "ejb-client"};
   return jars.count(type) ? "jar" : type;
 }
 

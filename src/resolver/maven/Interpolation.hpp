@@ -50,7 +50,7 @@ class Interpolation {
   std::vector<const PropertyMap*> tables_;
   std::string module_;
   ExpansionBudget* resolution_;
-  mutable size_t spent_ = 0;                               // by this POM
+  mutable size_t spent_ = 0;                             // by this POM
   mutable std::map<std::string, std::string> expanded_;  // name -> its value, expanded
 };
 

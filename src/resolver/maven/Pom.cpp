@@ -29,9 +29,9 @@ std::vector<std::pair<std::string, std::string>> readProperties(const pugi::xml_
 std::vector<PomDependency> readDependencies(const pugi::xml_node& dependencies) {
   std::vector<PomDependency> out;
   for (pugi::xml_node d : dependencies.children("dependency")) {
-    PomDependency dep{childText(d, "groupId"), childText(d, "artifactId"), childText(d, "version"),
-                      childText(d, "type"),    childText(d, "classifier"), childText(d, "scope"),
-                      childText(d, "optional"), {}};
+    PomDependency dep{
+        childText(d, "groupId"),    childText(d, "artifactId"), childText(d, "version"),  childText(d, "type"),
+        childText(d, "classifier"), childText(d, "scope"),      childText(d, "optional"), {}};
     for (pugi::xml_node e : d.child("exclusions").children("exclusion"))
       dep.exclusions.push_back({childText(e, "groupId"), childText(e, "artifactId")});
     out.push_back(std::move(dep));
@@ -42,9 +42,11 @@ std::vector<PomDependency> readDependencies(const pugi::xml_node& dependencies) 
 PomActivation readActivation(const pugi::xml_node& node) {
   PomActivation a;
   a.activeByDefault = childText(node, "activeByDefault");
-  if (pugi::xml_node p = node.child("property")) a.property = PomActivation::Property{childText(p, "name"), childText(p, "value")};
+  if (pugi::xml_node p = node.child("property"))
+    a.property = PomActivation::Property{childText(p, "name"), childText(p, "value")};
   if (pugi::xml_node os = node.child("os"))
-    a.os = PomActivation::Os{childText(os, "name"), childText(os, "family"), childText(os, "arch"), childText(os, "version")};
+    a.os = PomActivation::Os{childText(os, "name"), childText(os, "family"), childText(os, "arch"),
+                             childText(os, "version")};
   if (pugi::xml_node jdk = node.child("jdk")) a.jdk = text(jdk);
   a.file = static_cast<bool>(node.child("file"));
   return a;

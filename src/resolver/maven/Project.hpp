@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "resolver/ivy/model/Layout.hpp"
-#include "resolver/maven/Pom.hpp"
 #include "resolver/maven/Dependency.hpp"
+#include "resolver/maven/Pom.hpp"
 #include "resolver/maven/ResolutionError.hpp"
 #include "resolver/maven/Version.hpp"
 
@@ -49,7 +49,7 @@ struct Project {
   std::string repositoryRoot;
   std::string pomUrl;
   std::vector<ProjectDependency> dependencies;
-  std::vector<ProjectDependency> dependencyManagement;  // one entry per key, the winning one
+  std::vector<ProjectDependency> dependencyManagement;      // one entry per key, the winning one
   std::unordered_map<std::string, size_t> managementIndex;  // key -> entry
 
   const ProjectDependency* managed(const std::string& key) const {

@@ -121,9 +121,12 @@ int compare(const Version& a, const Version& b) {
   size_t m = std::max(a.rest_.size(), b.rest_.size());
   for (size_t i = 0; i < m; ++i) {
     int c;
-    if (i >= a.rest_.size()) c = -compareToEmpty(b.rest_[i]);
-    else if (i >= b.rest_.size()) c = compareToEmpty(a.rest_[i]);
-    else c = compareItems(a.rest_[i], b.rest_[i]);
+    if (i >= a.rest_.size())
+      c = -compareToEmpty(b.rest_[i]);
+    else if (i >= b.rest_.size())
+      c = compareToEmpty(a.rest_[i]);
+    else
+      c = compareItems(a.rest_[i], b.rest_[i]);
     if (c != 0) return c;
   }
   return 0;

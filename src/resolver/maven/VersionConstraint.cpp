@@ -45,10 +45,14 @@ std::optional<VersionInterval> parseInterval(const std::string& text) {
   }
   if (inner.find(',', comma + 1) != std::string::npos) return std::nullopt;
   std::string from(trimXmlSpace(inner.substr(0, comma))), to(trimXmlSpace(inner.substr(comma + 1)));
-  if (!from.empty()) interval.from = Version(from);
-  else interval.fromIncluded = false;
-  if (!to.empty()) interval.to = Version(to);
-  else interval.toIncluded = false;
+  if (!from.empty())
+    interval.from = Version(from);
+  else
+    interval.fromIncluded = false;
+  if (!to.empty())
+    interval.to = Version(to);
+  else
+    interval.toIncluded = false;
   if (interval.from && interval.to) {
     int c = compare(*interval.from, *interval.to);
     if (c > 0 || (c == 0 && !(interval.fromIncluded && interval.toIncluded))) return std::nullopt;

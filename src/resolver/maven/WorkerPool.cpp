@@ -41,8 +41,7 @@ void WorkerPool::work() {
 void WorkerPool::run(size_t count, const std::function<void(size_t)>& task) {
   std::unique_lock lock(mutex_);
   // Threads start when first needed: small graphs often need none.
-  while (threads_.size() < std::min(maxThreads_, count > 0 ? count - 1 : 0))
-    threads_.emplace_back([this] { work(); });
+  while (threads_.size() < std::min(maxThreads_, count > 0 ? count - 1 : 0)) threads_.emplace_back([this] { work(); });
   task_ = &task;
   count_ = count;
   next_ = 0;

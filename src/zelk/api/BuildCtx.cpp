@@ -1,6 +1,5 @@
 #include "zelk/api/BuildCtx.hpp"
 
-
 #include "platform/System.hpp"
 #include "zelk/api/Paths.hpp"
 

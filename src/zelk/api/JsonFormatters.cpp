@@ -57,8 +57,7 @@ Path absolutePathOf(const Path& platformPath) {
 }
 
 template <class T>
-JsonFormat<T> stringFormat(std::function<std::string(const T&)> toText,
-                           std::function<T(const std::string&)> fromText) {
+JsonFormat<T> stringFormat(std::function<std::string(const T&)> toText, std::function<T(const std::string&)> fromText) {
   return {[toText](const T& v, Json& out) { out = toText(v); },
           [fromText](const Value& in, ReadContext& ctx) {
             const std::string& text = stringOf(in, ctx);
@@ -115,13 +114,12 @@ const JsonFormat<Regex>& JsonFormatters::regexReadWrite() {
 }
 
 const JsonFormat<ByteString>& JsonFormatters::bytesReadWrite() {
-  static const JsonFormat<ByteString> format{
-      [](const ByteString& b, Json& out) { out = base64Encode(b.bytes); },
-      [](const Value& in, ReadContext& ctx) {
-        std::optional<std::string> bytes = base64Decode(stringOf(in, ctx));
-        if (!bytes) ctx.fail(in, "invalid Base64 text");
-        return ByteString{std::move(*bytes)};
-      }};
+  static const JsonFormat<ByteString> format{[](const ByteString& b, Json& out) { out = base64Encode(b.bytes); },
+                                             [](const Value& in, ReadContext& ctx) {
+                                               std::optional<std::string> bytes = base64Decode(stringOf(in, ctx));
+                                               if (!bytes) ctx.fail(in, "invalid Base64 text");
+                                               return ByteString{std::move(*bytes)};
+                                             }};
   return format;
 }
 
@@ -199,17 +197,17 @@ const JsonFormat<SubPath>& JsonFormatters::Default::subPathRW() {
 }
 
 const JsonFormat<File>& JsonFormatters::Default::fileRW() {
-  static const JsonFormat<File> format = stringFormat<File>([](const File& f) { return f.path; },
-                                                            [](const std::string& text) { return File{text}; });
+  static const JsonFormat<File> format =
+      stringFormat<File>([](const File& f) { return f.path; }, [](const std::string& text) { return File{text}; });
   return format;
 }
 
 const JsonFormat<daemon::internal::Severity>& JsonFormatters::Default::severityRW() {
   using daemon::internal::Severity;
   static const JsonFormat<Severity> format{
-      [](const Severity& s, Json& out) {
-        out = s == Severity::Info ? "info" : s == Severity::Warn ? "warn" : "error";
-      },
+      [](const Severity& s, Json& out) { out = s == Severity::Info   ? "info"
+                                               : s == Severity::Warn ? "warn"
+                                                                     : "error"; },
       [](const Value& in, ReadContext& ctx) {
         const std::string& text = stringOf(in, ctx);
         if (text == "info") return Severity::Info;

@@ -55,10 +55,10 @@ struct JsonFormatters {
 
 namespace zelk::json {
 
-#define ZELK_CODEC_OF_FORMAT(Type, format)                                              \
-  template <>                                                                           \
-  struct Codec<Type> {                                                                  \
-    static void write(const Type& v, Json& out) { format().write(v, out); }             \
+#define ZELK_CODEC_OF_FORMAT(Type, format)                                                 \
+  template <>                                                                              \
+  struct Codec<Type> {                                                                     \
+    static void write(const Type& v, Json& out) { format().write(v, out); }                \
     static Type read(const Value& in, ReadContext& ctx) { return format().read(in, ctx); } \
   }
 

@@ -14,7 +14,7 @@ struct LauncherSubprocess {
   struct Config {
     std::vector<std::string> cmd;
     std::map<std::string, std::string> env;
-    std::string cwd;  // absolute
+    std::string cwd;             // absolute
     int64_t timeoutMillis = -1;  // -1: no limit
     bool mergeErrIntoOut = false;
     bool propagateEnv = true;  // the launcher's own environment under `env`

@@ -30,8 +30,7 @@ void RelPath::checkSegment(const std::string& name) {
 }
 
 RelPath RelPath::parse(const std::filesystem::path& relative) {
-  if (relative.is_absolute())
-    throw lang::IllegalArgumentException(relative.string() + " is not a relative path");
+  if (relative.is_absolute()) throw lang::IllegalArgumentException(relative.string() + " is not a relative path");
   RelPath result;
   for (const std::string& name : Paths::names(Paths::normalize(relative))) {
     if (name == "..")

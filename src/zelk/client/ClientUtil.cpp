@@ -14,7 +14,7 @@ namespace zelk::client {
 namespace {
 
 constexpr std::array<std::string_view, 9> kStandardGroups = {"user", "jdk",    "file", "java", "os",
-                                                              "sun",  "native", "line", "path"};
+                                                             "sun",  "native", "line", "path"};
 
 bool inStandardGroup(std::string_view name) {
   std::string_view first = name.substr(0, name.find('.'));
@@ -36,8 +36,7 @@ std::vector<std::string> ClientUtil::readOptsFileLines(const std::filesystem::pa
   for (std::string_view line : toolbox::splitLines(text)) {
     std::string_view content = toolbox::trimControlAndSpace(line);
     if (content.empty() || content.starts_with('#')) continue;
-    values.push_back(
-        constants::Util::interpolateEnvVars(std::string(line), env, &constants::Util::throwMissingEnvVar));
+    values.push_back(constants::Util::interpolateEnvVars(std::string(line), env, &constants::Util::throwMissingEnvVar));
   }
   return values;
 }

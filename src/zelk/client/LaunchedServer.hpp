@@ -39,7 +39,6 @@ struct TestStub {
   bool operator==(const TestStub&) const = default;
 };
 
-
 using LaunchedServer = std::variant<OsProcess, TestStub>;
 
 // "OsProcess(<pid>)" or "TestStub".

@@ -11,7 +11,9 @@ std::string captured(const char* stream, const std::optional<std::string>& text)
 
 }  // namespace
 
-std::string ServerLaunchOutputs::debugString() const { return captured("stdout", stdout_) + captured("stderr", stderr_); }
+std::string ServerLaunchOutputs::debugString() const {
+  return captured("stdout", stdout_) + captured("stderr", stderr_);
+}
 
 std::string ServerLaunchOutputs::toString() const { return "ServerLaunchOutputs{" + debugString() + "}"; }
 

@@ -72,9 +72,8 @@ std::string Util::readBuildHeader(const std::filesystem::path& buildFile, const 
 
   std::string text = readText(buildFile);
   HeaderTextKey key{std::move(text), lastSegment, fileName, allowNonBuildFile};
-  return *keptHeaderText.value.get(key, [&] {
-    return headerLines(std::get<0>(key), lastSegment, fileName, allowNonBuildFile);
-  });
+  return *keptHeaderText.value.get(
+      key, [&] { return headerLines(std::get<0>(key), lastSegment, fileName, allowNonBuildFile); });
 }
 
 namespace {
@@ -139,8 +138,8 @@ std::string Util::interpolateEnvVars(const std::string& text, const Env& env, co
 std::string Util::formatError(const std::string& fileName, int lineNumber, int column, const std::string& lineText,
                               const std::string& message) {
   std::string caret(static_cast<size_t>(std::max(column - 1, 0)), ' ');
-  return "[error] " + fileName + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) + "\n" +
-         lineText + "\n" + caret + "^\n" + message + "\n";
+  return "[error] " + fileName + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) + "\n" + lineText +
+         "\n" + caret + "^\n" + message + "\n";
 }
 
 void Util::throwBuildHeaderError(const std::string& fileName, int lineIndex, const std::string& lineText,

@@ -28,8 +28,8 @@ struct Util {
 
   // "[error] file:line:column", the line, a caret under the column, the
   // message; each line ended by "\n".
-  static std::string formatError(const std::string& fileName, int lineNumber, int column,
-                                 const std::string& lineText, const std::string& message);
+  static std::string formatError(const std::string& fileName, int lineNumber, int column, const std::string& lineText,
+                                 const std::string& message);
 
   // Replaces "$NAME" and "${NAME}" (NAME: an upper-case letter or "_", then
   // upper-case letters, digits and "_") with the variable's value, and "$$"

@@ -69,8 +69,7 @@ class Converter {
     aliasedTextBytes_ += node.text.size();
     if (aliasedNodes_ > HeaderYaml::kMaxAliasedNodes || aliasedTextBytes_ > HeaderYaml::kMaxAliasedTextBytes)
       throw YamlComposeException("Aliases expand to more than " + std::to_string(HeaderYaml::kMaxAliasedNodes) +
-                                 " nodes or " + std::to_string(HeaderYaml::kMaxAliasedTextBytes) +
-                                 " bytes of text");
+                                 " nodes or " + std::to_string(HeaderYaml::kMaxAliasedTextBytes) + " bytes of text");
   }
 
   size_t aliasedNodes_ = 0;
@@ -81,8 +80,8 @@ class Converter {
 constexpr std::array<bool, 256> kPlainWordChars = [] {
   std::array<bool, 256> plain{};
   for (int c = 0; c < 256; ++c)
-    plain[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                    c == '_' || c == '.' || c == '/';
+    plain[static_cast<size_t>(c)] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '/';
   return plain;
 }();
 
@@ -92,8 +91,7 @@ bool isPlainWordChar(char c) { return kPlainWordChars[static_cast<unsigned char>
 // word character and whose others are too or are one of `more`; 0 if none.
 size_t wordAt(std::string_view line, size_t start, std::string_view more) {
   size_t end = start;
-  while (end < line.size() && (isPlainWordChar(line[end]) || (end > start && more.find(line[end]) != more.npos)))
-    ++end;
+  while (end < line.size() && (isPlainWordChar(line[end]) || (end > start && more.find(line[end]) != more.npos))) ++end;
   return end - start;
 }
 
@@ -158,8 +156,7 @@ std::optional<json::Value> plainKeyValueLines(std::string_view text) {
     std::string_view line = lineAt(text, lineStart);
     size_t keyLength = line.starts_with('.') || line.starts_with('/') ? 0 : wordAt(line, 0, "-");
     // The library refuses a key longer than YAML's bound for keys without an indicator.
-    if (keyLength == 0 || keyLength > 1024 || keyLength == line.size() || line[keyLength] != ':')
-      return std::nullopt;
+    if (keyLength == 0 || keyLength > 1024 || keyLength == line.size() || line[keyLength] != ':') return std::nullopt;
     if (object.keys.empty()) object.index = lineStart;
     object.keys.emplace_back(line.substr(0, keyLength));
     if (keyLength + 1 == line.size()) {

@@ -188,7 +188,7 @@ OptionParser::Grouped OptionParser::group(const std::vector<std::string>& args) 
   for (; i < args.size(); ++i) {
     const std::string& token = args[i];
     bool taken = token.size() >= 2 && token[0] == '-' && token[1] != '-' ? takeShortLetters(args, i, grouped)
-                                                                          : takeLongOption(args, i, grouped);
+                                                                         : takeLongOption(args, i, grouped);
     if (!taken) break;
   }
   grouped.leftover.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());

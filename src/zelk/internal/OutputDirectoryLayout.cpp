@@ -23,16 +23,14 @@ bool OutputDirectoryLayout::separateBspOutputDirFromHeader(const std::filesystem
   return Util::readBooleanFromBuildHeader(workDir, kSeparateBspOutputDirKey, {"build.zelk.yaml", "build.zelk"});
 }
 
-std::optional<std::string> OutputDirectoryLayout::bspOutOverride(const std::filesystem::path& workDir,
-                                                                 const Env& env) {
+std::optional<std::string> OutputDirectoryLayout::bspOutOverride(const std::filesystem::path& workDir, const Env& env) {
   if (auto it = env.find(kBspOutputDir); it != env.end()) return it->second;
   if (auto it = env.find(kNoSeparateBspOutputDir); it != env.end() && it->second == "1") return std::nullopt;
   if (separateBspOutputDirFromHeader(workDir)) return kHeaderBspOutDir;
   return std::nullopt;
 }
 
-std::string OutputDirectoryLayout::outDir(OutFolderMode outMode, const std::filesystem::path& workDir,
-                                          const Env& env) {
+std::string OutputDirectoryLayout::outDir(OutFolderMode outMode, const std::filesystem::path& workDir, const Env& env) {
   if (outMode == OutFolderMode::BSP)
     if (std::optional<std::string> bsp = bspOutOverride(workDir, env)) return *bsp;
   return regularOutDir(env);

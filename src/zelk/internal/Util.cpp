@@ -143,8 +143,8 @@ std::optional<bool> readHeaderBoolean(const json::Value& in, json::ReadContext& 
 
 bool Util::readBooleanFromBuildHeader(const std::filesystem::path& workDir, const std::string& key,
                                       const std::vector<std::string>& fileNames) {
-  static const api::JsonFormat<std::optional<bool>> format{
-      api::JsonFormat<std::optional<bool>>::derived().write, &readHeaderBoolean};
+  static const api::JsonFormat<std::optional<bool>> format{api::JsonFormat<std::optional<bool>>::derived().write,
+                                                           &readHeaderBoolean};
   for (const std::string& name : fileNames) {
     std::filesystem::path file = workDir / name;
     if (!platform::existsFollowingLinks(file)) continue;

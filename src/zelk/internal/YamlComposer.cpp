@@ -8,8 +8,7 @@ namespace {
 
 std::string describe(const std::string& problem, const std::optional<YamlSyntaxException::Position>& position) {
   std::string text = problem.empty() ? "YAML syntax error" : problem;
-  if (position)
-    text += " at line " + std::to_string(position->line) + ", column " + std::to_string(position->column);
+  if (position) text += " at line " + std::to_string(position->line) + ", column " + std::to_string(position->column);
   return text;
 }
 
@@ -23,8 +22,8 @@ class ByteIndex {
 
   size_t of(size_t characterIndex) {
     if (characterIndex < characters_) characters_ = bytes_ = 0;
-    for (; characters_ < characterIndex && bytes_ < text_.size(); ++characters_)
-      do ++bytes_;
+    for (; characters_ < characterIndex && bytes_ < text_.size(); ++characters_) do
+        ++bytes_;
       while (bytes_ < text_.size() && (static_cast<unsigned char>(text_[bytes_]) & 0xC0) == 0x80);
     return bytes_;
   }
@@ -96,29 +95,20 @@ class Composer {
   // Takes one event of the first document; false once the document has ended.
   bool take(const yaml_event_t& event) {
     switch (event.type) {
-      case YAML_SCALAR_EVENT:
-        scalar(event);
-        return true;
-      case YAML_ALIAS_EVENT:
-        alias(event);
-        return true;
+      case YAML_SCALAR_EVENT: scalar(event); return true;
+      case YAML_ALIAS_EVENT: alias(event); return true;
       case YAML_SEQUENCE_START_EVENT:
         open(YamlNode::Kind::Sequence, event.start_mark, event.data.sequence_start.tag,
              event.data.sequence_start.anchor);
         return true;
       case YAML_MAPPING_START_EVENT:
-        open(YamlNode::Kind::Mapping, event.start_mark, event.data.mapping_start.tag,
-             event.data.mapping_start.anchor);
+        open(YamlNode::Kind::Mapping, event.start_mark, event.data.mapping_start.tag, event.data.mapping_start.anchor);
         return true;
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT:
-        close();
-        return true;
+      case YAML_MAPPING_END_EVENT: close(); return true;
       case YAML_DOCUMENT_END_EVENT:
-      case YAML_STREAM_END_EVENT:
-        return false;
-      default:
-        return true;
+      case YAML_STREAM_END_EVENT: return false;
+      default: return true;
     }
   }
 
@@ -132,7 +122,8 @@ class Composer {
     const auto& data = event.data.scalar;
     std::string value(reinterpret_cast<const char*>(data.value), data.length);
     bool plainUntagged = !data.tag && data.style == YAML_PLAIN_SCALAR_STYLE;
-    bool nullWord = plainUntagged && (value.empty() || value == "null" || value == "Null" || value == "NULL" || value == "~");
+    bool nullWord =
+        plainUntagged && (value.empty() || value == "null" || value == "Null" || value == "NULL" || value == "~");
     std::string tag = data.tag ? textOf(data.tag) : plainUntagged ? "?" : "!";
     auto node = make(YamlNode::Kind::Text, event.start_mark, nullWord ? "" : tag);
     node->isNull = nullWord ? value.empty() || value == "null" : tag == kNullTag;
@@ -181,8 +172,7 @@ class Composer {
 
   void open(YamlNode::Kind kind, const yaml_mark_t& mark, const yaml_char_t* tag, const yaml_char_t* anchor) {
     if (open_.size() >= kMaxYamlNesting)
-      throw YamlComposeException("Nesting deeper than " + std::to_string(kMaxYamlNesting) + " levels at " +
-                                 at(mark));
+      throw YamlComposeException("Nesting deeper than " + std::to_string(kMaxYamlNesting) + " levels at " + at(mark));
     auto node = make(kind, mark, tag ? textOf(tag) : "?");
     add(node, anchor);
     std::string name = textOf(anchor);

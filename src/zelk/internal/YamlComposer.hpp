@@ -54,11 +54,11 @@ struct YamlNode {
 
   Kind kind = Kind::Text;
   std::string tag;
-  std::string text;     // Text: the value
-  bool isNull = false;  // Text: the YAML null
-  size_t index = 0;     // byte index of the node's start
-  int line = 0;         // one-based
-  int column = 0;       // one-based
+  std::string text;             // Text: the value
+  bool isNull = false;          // Text: the YAML null
+  size_t index = 0;             // byte index of the node's start
+  int line = 0;                 // one-based
+  int column = 0;               // one-based
   std::vector<Child> children;  // Sequence: the items; Mapping: key, value, key, value, ...
 };
 

@@ -47,7 +47,6 @@ struct Field {
   constexpr Field absent(Make value) const {
     return with([&](OptionParser::Option& o) { o.defaultValue = value; });
   }
-
 };
 
 template <auto Member>
@@ -81,106 +80,174 @@ Value userHome() { return std::filesystem::path(platform::userHome()); }
 
 constexpr Field kFields[] = {
     ZELK_FIELD(noDaemon).reads(Reader::flag(), "Run without a long-lived background daemon.").absent(falseValue),
-    ZELK_FIELD(showVersion).reads(Reader::flag(), "Show zelk version information and exit.")
-        .named("version").letter('v').absent(falseValue),
-    ZELK_FIELD(ringBell).reads(Reader::flag(),
-        "Ring the bell once if the run completes successfully, twice if it fails.")
-        .named("bell").letter('b').hidden().absent(falseValue),
-    ZELK_FIELD(ticker).reads(Reader::optionalBoolean(),
-        "Enable or disable the ticker log, which provides information on running tasks and where each log "
-        "line came from")
+    ZELK_FIELD(showVersion)
+        .reads(Reader::flag(), "Show zelk version information and exit.")
+        .named("version")
+        .letter('v')
+        .absent(falseValue),
+    ZELK_FIELD(ringBell)
+        .reads(Reader::flag(), "Ring the bell once if the run completes successfully, twice if it fails.")
+        .named("bell")
+        .letter('b')
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(ticker)
+        .reads(Reader::optionalBoolean(),
+               "Enable or disable the ticker log, which provides information on running tasks and where each log "
+               "line came from")
         .absent(noBoolean),
-    ZELK_FIELD(debugLog).reads(Reader::flag(), "Show debug output on STDOUT")
-        .named("debug").letter('d').hidden().absent(falseValue),
-    ZELK_FIELD(keepGoing).reads(Reader::flag(), "Continue build, even after build failures.")
-        .letter('k').absent(falseValue),
-    ZELK_FIELD(extraSystemProperties).reads(Reader::keyValues(), "Define (or overwrite) a system property.")
-        .named("define").letter('D').absent([] { return Value(std::map<std::string, std::string>()); }),
-    ZELK_FIELD(threadCountRaw).reads(Reader::optionalText(),
-        "The number of parallel threads. It can be an integer e.g. `5` meaning 5 threads, an expression "
-        "e.g. `0.5C` meaning half as many threads as available cores, or `C-2` meaning 2 threads less than "
-        "the number of cores. `1` disables parallelism and `0` (the default) uses 1 thread per core.")
-        .named("jobs").letter('j').absent(noText),
-    ZELK_FIELD(imports).reads(Reader::repeatedText(), "Additional ivy dependencies to load into zelk, e.g. plugins.")
-        .named("import").absent(noTexts),
-    ZELK_FIELD(interactive).reads(Reader::flag(),
-        "Alias for now `--no-daemon`. No longer needed for interactive commands since Zelk 1.1.0")
-        .letter('i').hidden().absent(falseValue),
+    ZELK_FIELD(debugLog)
+        .reads(Reader::flag(), "Show debug output on STDOUT")
+        .named("debug")
+        .letter('d')
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(keepGoing)
+        .reads(Reader::flag(), "Continue build, even after build failures.")
+        .letter('k')
+        .absent(falseValue),
+    ZELK_FIELD(extraSystemProperties)
+        .reads(Reader::keyValues(), "Define (or overwrite) a system property.")
+        .named("define")
+        .letter('D')
+        .absent([] { return Value(std::map<std::string, std::string>()); }),
+    ZELK_FIELD(threadCountRaw)
+        .reads(Reader::optionalText(),
+               "The number of parallel threads. It can be an integer e.g. `5` meaning 5 threads, an expression "
+               "e.g. `0.5C` meaning half as many threads as available cores, or `C-2` meaning 2 threads less than "
+               "the number of cores. `1` disables parallelism and `0` (the default) uses 1 thread per core.")
+        .named("jobs")
+        .letter('j')
+        .absent(noText),
+    ZELK_FIELD(imports)
+        .reads(Reader::repeatedText(), "Additional ivy dependencies to load into zelk, e.g. plugins.")
+        .named("import")
+        .absent(noTexts),
+    ZELK_FIELD(interactive)
+        .reads(Reader::flag(),
+               "Alias for now `--no-daemon`. No longer needed for interactive commands since Zelk 1.1.0")
+        .letter('i')
+        .hidden()
+        .absent(falseValue),
     ZELK_FIELD(help).reads(Reader::flag(), "Print this help message and exit."),
-    ZELK_FIELD(helpAdvanced).reads(Reader::flag(),
-        "Print a internal or advanced command flags not intended for common usage"),
-    ZELK_FIELD(watch).reads(Reader::flag(), "Watch and re-run the given tasks when their inputs change.")
-        .letter('w').absent(falseValue),
-    ZELK_FIELD(watchViaFsNotify).reads(Reader::boolean(),
-        "Use filesystem based file watching instead of polling based one (defaults to true).")
-        .named("notify-watch").hidden().absent(trueValue),
-    ZELK_FIELD(leftoverArgs).reads(Reader::leftover(), "The name or a query of the tasks(s) you want to build.")
-        .named("task").absent(noTexts),
-    ZELK_FIELD(color).reads(Reader::optionalBoolean(),
-        "Toggle colored output; by default enabled only if the console is interactive or FORCE_COLOR "
-        "environment variable is set, and NO_COLOR is not set")
+    ZELK_FIELD(helpAdvanced)
+        .reads(Reader::flag(), "Print a internal or advanced command flags not intended for common usage"),
+    ZELK_FIELD(watch)
+        .reads(Reader::flag(), "Watch and re-run the given tasks when their inputs change.")
+        .letter('w')
+        .absent(falseValue),
+    ZELK_FIELD(watchViaFsNotify)
+        .reads(Reader::boolean(), "Use filesystem based file watching instead of polling based one (defaults to true).")
+        .named("notify-watch")
+        .hidden()
+        .absent(trueValue),
+    ZELK_FIELD(leftoverArgs)
+        .reads(Reader::leftover(), "The name or a query of the tasks(s) you want to build.")
+        .named("task")
+        .absent(noTexts),
+    ZELK_FIELD(color)
+        .reads(Reader::optionalBoolean(),
+               "Toggle colored output; by default enabled only if the console is interactive or FORCE_COLOR "
+               "environment variable is set, and NO_COLOR is not set")
         .absent(noBoolean),
-    ZELK_FIELD(metaLevel).reads(Reader::optionalInt(),
-        "Select a meta-level to run the given tasks. Level 0 is the main project in `build.zelk`, level 1 "
-        "the first meta-build in `zelk-build/build.zelk`, etc. If negative, -1 means the deepest meta-build "
-        "(bootstrap build), -2 the second deepest meta-build, etc.")
-        .letter('L').absent([] { return Value(std::optional<int32_t>()); }),
-    ZELK_FIELD(allowPositional).reads(Reader::flag(),
-        "Allows command args to be passed positionally without `--arg` by default")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(bsp).reads(Reader::flag(),
-        "Enable BSP server mode. Typically used by a BSP client when starting the Zelk BSP server.")
+    ZELK_FIELD(metaLevel)
+        .reads(Reader::optionalInt(),
+               "Select a meta-level to run the given tasks. Level 0 is the main project in `build.zelk`, level 1 "
+               "the first meta-build in `zelk-build/build.zelk`, etc. If negative, -1 means the deepest meta-build "
+               "(bootstrap build), -2 the second deepest meta-build, etc.")
+        .letter('L')
+        .absent([] { return Value(std::optional<int32_t>()); }),
+    ZELK_FIELD(allowPositional)
+        .reads(Reader::flag(), "Allows command args to be passed positionally without `--arg` by default")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(bsp)
+        .reads(Reader::flag(),
+               "Enable BSP server mode. Typically used by a BSP client when starting the Zelk BSP server.")
         .hidden(),
     ZELK_FIELD(bspInstall).reads(Reader::flag(), "Create zelk-bsp.json with Zelk details under .bsp/").hidden(),
-    ZELK_FIELD(bspWatch).reads(Reader::boolean(),
-        "Automatically reload the build when its sources change when running the BSP server (defaults to "
-        "true).")
-        .hidden().absent(trueValue),
-    ZELK_FIELD(noBuildLock).reads(Reader::flag(),
-        "Evaluate tasks / commands without acquiring an exclusive lock on the Zelk output directory")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(noWaitForBuildLock).reads(Reader::flag(),
-        "Do not wait for an exclusive lock on the Zelk output directory to evaluate tasks / commands.")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(offline).reads(Reader::flag(),
-        "Try to work offline. This tells modules that support it to work offline and avoid any access to the "
-        "internet. This is on a best effort basis. There are currently no guarantees that modules don't "
-        "attempt to fetch remote sources.")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(noFilesystemChecker).reads(Reader::flag(),
-        "Globally disables the checks that prevent you from reading and writing to disallowed files or "
-        "folders during evaluation. Useful as an escape hatch in case you desperately need to do something "
-        "unusual and you are willing to take the risk")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(useFileLocks).reads(Reader::flag(),
-        "Use traditional file-based locking instead of PID-based locking for the Zelk daemon. This removes "
-        "the chance of race conditions when claiming the lock after a crash, but may have issues on some "
-        "filesystems that do not support lock (e.g. docker mounts on mac)")
-        .hidden().absent(falseValue),
+    ZELK_FIELD(bspWatch)
+        .reads(Reader::boolean(),
+               "Automatically reload the build when its sources change when running the BSP server (defaults to "
+               "true).")
+        .hidden()
+        .absent(trueValue),
+    ZELK_FIELD(noBuildLock)
+        .reads(Reader::flag(),
+               "Evaluate tasks / commands without acquiring an exclusive lock on the Zelk output directory")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(noWaitForBuildLock)
+        .reads(Reader::flag(),
+               "Do not wait for an exclusive lock on the Zelk output directory to evaluate tasks / commands.")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(offline)
+        .reads(Reader::flag(),
+               "Try to work offline. This tells modules that support it to work offline and avoid any access to the "
+               "internet. This is on a best effort basis. There are currently no guarantees that modules don't "
+               "attempt to fetch remote sources.")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(noFilesystemChecker)
+        .reads(Reader::flag(),
+               "Globally disables the checks that prevent you from reading and writing to disallowed files or "
+               "folders during evaluation. Useful as an escape hatch in case you desperately need to do something "
+               "unusual and you are willing to take the risk")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(useFileLocks)
+        .reads(Reader::flag(),
+               "Use traditional file-based locking instead of PID-based locking for the Zelk daemon. This removes "
+               "the chance of race conditions when claiming the lock after a crash, but may have issues on some "
+               "filesystems that do not support lock (e.g. docker mounts on mac)")
+        .hidden()
+        .absent(falseValue),
     ZELK_FIELD(tabComplete).reads(Reader::flag(), "Runs Zelk in tab-completion mode").hidden().absent(falseValue),
-    ZELK_FIELD(home).reads(Reader::path<&api::JsonFormatters::PathTokensReader::read>(),
-        "Unsupported, but kept for compatibility")
-        .letter('h').hidden().absent(userHome),
+    ZELK_FIELD(home)
+        .reads(Reader::path<&api::JsonFormatters::PathTokensReader::read>(), "Unsupported, but kept for compatibility")
+        .letter('h')
+        .hidden()
+        .absent(userHome),
     ZELK_FIELD(noServer).reads(Reader::flag(), "Deprecated, use `--no-daemon` instead").hidden().absent(falseValue),
-    ZELK_FIELD(silent).reads(Reader::flag(), "Unsupported, but kept for compatibility")
-        .letter('s').hidden().absent(falseValue),
-    ZELK_FIELD(disableCallgraph).reads(Reader::flag(), "Unsupported, but kept for compatibility")
-        .named("disable-callgraph").hidden().absent(falseValue),
-    ZELK_FIELD(disablePrompt).reads(Reader::flag(), "Unsupported, but kept for compatibility")
-        .hidden().absent(falseValue),
-    ZELK_FIELD(enableTicker).reads(Reader::optionalBoolean(), "Unsupported, but kept for compatibility")
-        .hidden().absent(noBoolean),
-    ZELK_FIELD(remoteCacheLocation).reads(Reader::optionalText(),
-        "Remote cache location: a Bazel-remote-protocol HTTP cache URL, or a `file:` URL / path to a local "
-        "or shared folder.")
-        .named("remote-cache-location").hidden().absent(noText),
-    ZELK_FIELD(remoteCacheSalt).reads(Reader::optionalText(),
-        "Extra string mixed into the remote cache key, e.g. to keep Mac and Linux builds from sharing "
-        "entries.")
-        .named("remote-cache-salt").hidden().absent(noText),
-    ZELK_FIELD(remoteCacheFilter).reads(Reader::optionalText(),
-        "Task-selector pattern (e.g. `__.compile`) limiting which tasks use the remote cache.")
-        .named("remote-cache-filter").hidden().absent(noText),
+    ZELK_FIELD(silent)
+        .reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .letter('s')
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(disableCallgraph)
+        .reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .named("disable-callgraph")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(disablePrompt)
+        .reads(Reader::flag(), "Unsupported, but kept for compatibility")
+        .hidden()
+        .absent(falseValue),
+    ZELK_FIELD(enableTicker)
+        .reads(Reader::optionalBoolean(), "Unsupported, but kept for compatibility")
+        .hidden()
+        .absent(noBoolean),
+    ZELK_FIELD(remoteCacheLocation)
+        .reads(Reader::optionalText(),
+               "Remote cache location: a Bazel-remote-protocol HTTP cache URL, or a `file:` URL / path to a local "
+               "or shared folder.")
+        .named("remote-cache-location")
+        .hidden()
+        .absent(noText),
+    ZELK_FIELD(remoteCacheSalt)
+        .reads(Reader::optionalText(),
+               "Extra string mixed into the remote cache key, e.g. to keep Mac and Linux builds from sharing "
+               "entries.")
+        .named("remote-cache-salt")
+        .hidden()
+        .absent(noText),
+    ZELK_FIELD(remoteCacheFilter)
+        .reads(Reader::optionalText(),
+               "Task-selector pattern (e.g. `__.compile`) limiting which tasks use the remote cache.")
+        .named("remote-cache-filter")
+        .hidden()
+        .absent(noText),
     ZELK_FIELD(disableTicker).reads(Reader::flag(), "Deprecated, use `--ticker false` instead").hidden(),
     ZELK_FIELD(replayLogs).reads(Reader::flag(), "Replay logs for cached tasks.").absent(falseValue),
 };
@@ -196,9 +263,7 @@ constexpr auto kOptions = [] {
 std::string textOf(const Value& value) {
   struct Text {
     std::string operator()(bool b) const { return b ? "true" : "false"; }
-    std::string operator()(const std::optional<bool>& v) const {
-      return v ? "Some(" + (*this)(*v) + ")" : "None";
-    }
+    std::string operator()(const std::optional<bool>& v) const { return v ? "Some(" + (*this)(*v) + ")" : "None"; }
     std::string operator()(const std::optional<int32_t>& v) const {
       return v ? "Some(" + std::to_string(*v) + ")" : "None";
     }
@@ -257,7 +322,7 @@ std::string ZelkCliConfig::toString() const {
 
 }  // namespace zelk::internal
 
-size_t std::hash<zelk::internal::ZelkCliConfig>::operator()(const zelk::internal::ZelkCliConfig& config) const
-    noexcept {
+size_t std::hash<zelk::internal::ZelkCliConfig>::operator()(
+    const zelk::internal::ZelkCliConfig& config) const noexcept {
   return std::hash<std::string>()(config.toString());
 }

@@ -93,8 +93,8 @@ const api::JsonFormat<std::vector<std::string>>& classPathFormat() {
         for (size_t i = 0; i < in.items.size(); ++i) {
           auto scope = ctx.position(i);
           const json::Value& item = in.items[i];
-          bool asItStands = item.kind == json::Value::Kind::String && item.text.starts_with('/') &&
-                            api::Paths::isNormal(item.text);
+          bool asItStands =
+              item.kind == json::Value::Kind::String && item.text.starts_with('/') && api::Paths::isNormal(item.text);
           files.push_back(asItStands ? item.text : api::JsonFormatters::pathReadWrite().read(item, ctx).string());
         }
         return files;

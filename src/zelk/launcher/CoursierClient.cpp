@@ -89,8 +89,8 @@ fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
   resolver::ensureCacheFolder(archives,
                               resolver::folderSetting(env, "COURSIER_ARCHIVE_CACHE", "coursier.archive.cache"));
   std::vector<resolver::Repository> all = resolverRepositories(repositories, env);
-  resolver::jvm::JvmProvisioning provisioning{cache, all, archives,
-                                              resolver::jvm::currentOs(), resolver::jvm::currentArch()};
+  resolver::jvm::JvmProvisioning provisioning{cache, all, archives, resolver::jvm::currentOs(),
+                                              resolver::jvm::currentArch()};
   try {
     fs::path home = resolver::jvm::findJavaHome(id, indexVersion, provisioning);
     logger->stop();
@@ -103,7 +103,9 @@ fs::path provisionJvm(const std::string& id, const std::string& indexVersion,
 
 }  // namespace
 
-CoursierClient::Path CoursierClient::cacheDir(const Path& regularOutDir) { return regularOutDir / "zelk-daemon" / "cache"; }
+CoursierClient::Path CoursierClient::cacheDir(const Path& regularOutDir) {
+  return regularOutDir / "zelk-daemon" / "cache";
+}
 
 CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const Path& file) {
   Path path = api::PathSerializer::inForce().deserialize(file);
@@ -111,7 +113,7 @@ CoursierClient::Path CoursierClient::fromPotentiallyRelativeSerializedPath(const
 }
 
 std::vector<std::string> CoursierClient::resolveZelkDaemon(const RunContext& run,
-                                                                    const std::vector<std::string>& repositories) {
+                                                           const std::vector<std::string>& repositories) {
   std::string version = launcherVersion();
   std::vector<std::string> sorted = sortedRepositories(repositories);
   return cached<std::vector<std::string>>(
@@ -124,7 +126,8 @@ std::vector<std::string> CoursierClient::resolveZelkDaemon(const RunContext& run
       [&] { return resolveClassPath(version, sorted, *run.processEnv); }, classPathFormat());
 }
 
-CoursierClient::Path CoursierClient::resolveJavaHome(const std::string& id, const std::optional<std::string>& indexVersion,
+CoursierClient::Path CoursierClient::resolveJavaHome(const std::string& id,
+                                                     const std::optional<std::string>& indexVersion,
                                                      const RunContext& run,
                                                      const std::vector<std::string>& repositories) {
   std::string version = indexVersion ? *indexVersion : defaultIndexVersion();

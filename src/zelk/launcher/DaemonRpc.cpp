@@ -29,8 +29,8 @@ std::unique_ptr<Client> createClient(const Initialize& initialize, std::unique_p
                                      std::unique_ptr<rpc::PrintStream> clientToServer, ConsoleSink stdoutSink,
                                      ConsoleSink stderrSink, RunSubprocessHandler runSubprocess,
                                      Client::ConsoleFlush flushConsole) {
-  auto transport =
-      std::make_unique<rpc::ZelkRpcWireTransport>("DaemonRpcClient", std::move(serverToClient), std::move(clientToServer));
+  auto transport = std::make_unique<rpc::ZelkRpcWireTransport>("DaemonRpcClient", std::move(serverToClient),
+                                                               std::move(clientToServer));
   return Client::create(initialize, std::move(transport), api::Logger::Actions::noOp(), std::move(stdoutSink),
                         std::move(stderrSink), std::move(flushConsole), serverMessageHandler(std::move(runSubprocess)));
 }

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "base/lang/Throwable.hpp"
+#include "base/toolbox/OsNames.hpp"
 #include "base/toolbox/Resources.hpp"
 #include "base/toolbox/Uuid.hpp"
-#include "base/toolbox/OsNames.hpp"
 #include "platform/DynamicLibrary.hpp"
 #include "platform/FileMove.hpp"
 #include "platform/System.hpp"
@@ -93,8 +93,7 @@ void install(const fs::path& temporary, const fs::path& libraryFile) {
   if (outcome == platform::MoveOutcome::AtomicUnsupported)
     outcome = platform::moveNoReplace(temporary, libraryFile, false);
   if (outcome == platform::MoveOutcome::AccessDenied && !fs::exists(libraryFile))
-    throw lang::RuntimeException(std::nullopt,
-                                 lang::Thrown::make(lang::AccessDeniedException(libraryFile.string())));
+    throw lang::RuntimeException(std::nullopt, lang::Thrown::make(lang::AccessDeniedException(libraryFile.string())));
 }
 
 }  // namespace
@@ -104,8 +103,8 @@ JLineNativeLoader::JLineNativeLoader(const std::string& version)
                         SystemProperties::get("user.home", ""),
                         [](const std::string& name) { return platform::environmentVariable(name.c_str()); }) {}
 
-JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::string& osName,
-                                     const std::string& osArch, const std::string& userHome, const Getenv& getenv)
+JLineNativeLoader::JLineNativeLoader(const std::string& version, const std::string& osName, const std::string& osArch,
+                                     const std::string& userHome, const Getenv& getenv)
     : versionFolder_(cacheBase(osName, userHome, getenv) / "jline" / version),
       libraryFile_(versionFolder_ / systemFolder(osName, osArch) / libraryFileName(osName)) {}
 
@@ -115,7 +114,8 @@ std::string JLineNativeLoader::resourceName() const {
 }
 
 void JLineNativeLoader::loadSlow() const {
-  fs::path temporary = libraryFile_.parent_path() / (libraryFile_.filename().string() + "-" + toolbox::Uuid::random().text());
+  fs::path temporary =
+      libraryFile_.parent_path() / (libraryFile_.filename().string() + "-" + toolbox::Uuid::random().text());
   auto removeTemporary = [&] {
     std::error_code ignored;
     fs::remove(temporary, ignored);

@@ -58,11 +58,11 @@ class LauncherLog {
 
   std::filesystem::path file_;
   std::optional<platform::AppendFile> out_;
-  std::uint64_t size_ = 0;  // of the file when last looked at
+  std::uint64_t size_ = 0;          // of the file when last looked at
   std::deque<std::string> recent_;  // the last messages written, oldest first
-  size_t period_ = 0;   // the length of the cycle being counted, 0 for none
-  size_t matched_ = 0;  // the messages of the current cycle seen so far
-  std::uint64_t repeats_ = 0;  // the whole cycles held back
+  size_t period_ = 0;               // the length of the cycle being counted, 0 for none
+  size_t matched_ = 0;              // the messages of the current cycle seen so far
+  std::uint64_t repeats_ = 0;       // the whole cycles held back
   std::time_t stampSecond_ = -1;
   std::string stamp_;
 };

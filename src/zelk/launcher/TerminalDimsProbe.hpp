@@ -17,7 +17,8 @@ class TerminalDimsProbe {
   using NativeSize = std::function<std::optional<std::pair<int, int>>()>;
   using TputQuery = std::function<int(const std::string& query, bool showErrors)>;
 
-  TerminalDimsProbe(NativeSize nativeSize, TputQuery tput) : nativeSize_(std::move(nativeSize)), tput_(std::move(tput)) {}
+  TerminalDimsProbe(NativeSize nativeSize, TputQuery tput)
+      : nativeSize_(std::move(nativeSize)), tput_(std::move(tput)) {}
 
   // Unknown without a console; exceptions give unknown, other errors pass.
   DaemonRpc::TerminalDimsResult dims(bool hasConsole);

@@ -108,8 +108,8 @@ int runViaDaemon(const std::vector<std::string>& engineArgs, OutFolderMode outMo
     code = launcher.run(daemonDir, javaHome, logCallback);
   if (code == 101) {
     platform::standardError() << "Max launcher retries exceeded (" << kMaxRetries << "), exiting"
-        << "\n"
-        << std::flush;
+                              << "\n"
+                              << std::flush;
     return 101;
   }
   return code;
@@ -152,8 +152,8 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
 
     if (noDaemonMode) {
       std::string mainClass = separateBsp ? "zelk.daemon.ZelkBspMain" : "zelk.daemon.ZelkNoDaemonMain";
-      return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks,
-                                                     run, childEnv.merged(), repositories);
+      return ZelkProcessLauncher::launchZelkNoDaemon(engineArgs, outMode, daemonClassPath, mainClass, useFileLocks, run,
+                                                     childEnv.merged(), repositories);
     }
     LogCallback logCallback = [&log](const std::string& message) { log.append(message); };
     return runViaDaemon(engineArgs, outMode, run, daemonClassPath, useFileLocks, std::move(childEnv), repositories,
@@ -166,8 +166,8 @@ int launcherFlow(const std::vector<std::string>& args, const std::shared_ptr<con
     log.append(report);
     log.flush();
     platform::standardError() << report << "\n"
-              << "Zelk launcher failed. See " << relativeText(log.file(), workDir) << " for details.\n"
-              << std::flush;
+                              << "Zelk launcher failed. See " << relativeText(log.file(), workDir) << " for details.\n"
+                              << std::flush;
     return 1;
   }
 }
@@ -206,8 +206,8 @@ std::string ZelkLauncherMain::bspInfoMessage(const std::string& outDir, const st
            "in the root build header or 'ZELK_BSP_OUTPUT_DIR' to use a dedicated BSP output directory instead.";
   return "Zelk is running in BSP mode, using the dedicated output directory '" + outDir +
          "'. Remove `zelk-separate-bsp-output-dir: true` from the root build header or unset "
-         "'ZELK_BSP_OUTPUT_DIR' to share the regular '" + regularOutDir +
-         "' output directory and daemon/task caches with CLI builds.";
+         "'ZELK_BSP_OUTPUT_DIR' to share the regular '" +
+         regularOutDir + "' output directory and daemon/task caches with CLI builds.";
 }
 
 }  // namespace zelk::launcher

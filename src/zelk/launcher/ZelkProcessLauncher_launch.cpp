@@ -88,19 +88,18 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 }  // namespace
 
 platform::Process ZelkProcessLauncher::launchZelkDaemon(const Path& daemonDir, constants::OutFolderMode outMode,
-                                                        const std::vector<std::string>& classPath,
-                                                        bool useFileLocks, const RunContext& run, const Env& env,
+                                                        const std::vector<std::string>& classPath, bool useFileLocks,
+                                                        const RunContext& run, const Env& env,
                                                         const std::vector<std::string>& repositories) {
   std::vector<std::string> command = zelkLaunchJvmCommand(classPath, env, run, repositories);
-  command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir),
-                                 modeName(outMode), flag(useFileLocks)});
+  command.insert(command.end(), {"zelk.daemon.ZelkDaemonMain", api::PathRef::toAbsString(daemonDir), modeName(outMode),
+                                 flag(useFileLocks)});
   // The daemon outlives the launcher: keeping the launcher's standard input
   // open would hold its terminal or pipe for good. The engine gets the user's
   // input through the connection instead.
-  return configureRunZelkProcess(command, daemonDir, platform::Redirect::null(),
-                                 platform::Redirect::writeTo(daemonDir / "stdout"),
-                                 platform::Redirect::writeTo(daemonDir / "stderr"), run.workDir, env,
-                                 configuredJavaHome(run, repositories));
+  return configureRunZelkProcess(
+      command, daemonDir, platform::Redirect::null(), platform::Redirect::writeTo(daemonDir / "stdout"),
+      platform::Redirect::writeTo(daemonDir / "stderr"), run.workDir, env, configuredJavaHome(run, repositories));
 }
 
 int ZelkProcessLauncher::launchZelkNoDaemon(const std::vector<std::string>& args, constants::OutFolderMode outMode,

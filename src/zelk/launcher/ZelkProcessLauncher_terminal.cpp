@@ -31,6 +31,8 @@ TerminalDimsProbe& probe() {
 
 }  // namespace
 
-DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() { return probe().dims(constants::Util::hasConsole()); }
+DaemonRpc::TerminalDimsResult ZelkProcessLauncher::getTerminalDims() {
+  return probe().dims(constants::Util::hasConsole());
+}
 
 }  // namespace zelk::launcher

@@ -92,8 +92,7 @@ void ZelkServerLauncher::stderrConsole(const rpc::RpcConsole::Message& message) 
   rpc::ConsoleStreams::standard().toStderr(message);
 }
 
-std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<Path>& javaHome,
-                                     const Log& log) const {
+std::int32_t ZelkServerLauncher::run(const Path& daemonDir, const std::optional<Path>& javaHome, const Log& log) const {
   createPrivateDirectory(daemonDir);
   client::lock::Locks locks = client::lock::Locks::forDirectory(api::PathRef::toAbsString(daemonDir), useFileLocks);
   log("launchOrConnectToServer: " + locks.toString());
@@ -130,9 +129,15 @@ std::int32_t ZelkServerLauncher::runRpc(platform::Socket& socket, const client::
     auto reader = rpc::LineReader::over(platform::duplicate(socket.fd()));
     auto writer = rpc::PrintStream::over(platform::duplicate(socket.fd()));
     DaemonRpc::Initialize initialize{
-        constants::Util::hasConsole(), platform::currentPid(),  zelkVersion,
-        javaHomeText(javaHome),        jvmOpts,                 args,
-        env,                           client::ClientUtil::getUserSetProperties(), zelkRepositories,
+        constants::Util::hasConsole(),
+        platform::currentPid(),
+        zelkVersion,
+        javaHomeText(javaHome),
+        jvmOpts,
+        args,
+        env,
+        client::ClientUtil::getUserSetProperties(),
+        zelkRepositories,
     };
     rpcClient = DaemonRpc::createClient(initialize, std::move(reader), std::move(writer), &stdoutConsole,
                                         &stderrConsole, DaemonRpc::defaultRunSubprocessWithStreams());

@@ -21,8 +21,8 @@ constexpr size_t kStreamEnd = kStreamAt + 3;
 constexpr std::array<int, 256> kShortEscapes = [] {
   std::array<int, 256> escapes{};
   escapes.fill(-1);
-  for (auto [letter, byte] : {std::pair{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                              {'r', '\r'}, {'t', '\t'}})
+  for (auto [letter, byte] :
+       {std::pair{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}})
     escapes[static_cast<unsigned char>(letter)] = byte;
   return escapes;
 }();

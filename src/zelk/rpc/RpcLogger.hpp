@@ -9,12 +9,12 @@
 // One text at a log level, as the peer's logger sends it.
 namespace zelk::rpc::RpcLogger {
 
-#define ZELK_RPC_LOG_LEVEL(Name)                              \
-  struct Name {                                               \
-    std::optional<std::string> s;                             \
-    bool operator==(const Name&) const = default;             \
-  };                                                          \
-  ZELK_JSON_FIELDS(Name, ZELK_REQUIRED(s))                    \
+#define ZELK_RPC_LOG_LEVEL(Name)                  \
+  struct Name {                                   \
+    std::optional<std::string> s;                 \
+    bool operator==(const Name&) const = default; \
+  };                                              \
+  ZELK_JSON_FIELDS(Name, ZELK_REQUIRED(s))        \
   ZELK_JSON_TAG(Name, #Name, nullptr)
 
 ZELK_RPC_LOG_LEVEL(Info)

@@ -69,10 +69,13 @@ class ZelkRpcClient {
  private:
   using In = ZelkRpcServerToClient<json::Value>;
 
-  ZelkRpcClient(std::unique_ptr<ZelkRpcWireTransport> wireTransport, api::Logger::Actions& log,
-                ConsoleSink stdoutSink, ConsoleSink stderrSink, ConsoleFlush flushConsole, std::shared_ptr<Handler> handler)
-      : wireTransport_(std::move(wireTransport)), log_(log), stdout_(std::move(stdoutSink)),
-        stderr_(std::move(stderrSink)), flushConsole_(std::move(flushConsole)),
+  ZelkRpcClient(std::unique_ptr<ZelkRpcWireTransport> wireTransport, api::Logger::Actions& log, ConsoleSink stdoutSink,
+                ConsoleSink stderrSink, ConsoleFlush flushConsole, std::shared_ptr<Handler> handler)
+      : wireTransport_(std::move(wireTransport)),
+        log_(log),
+        stdout_(std::move(stdoutSink)),
+        stderr_(std::move(stderrSink)),
+        flushConsole_(std::move(flushConsole)),
         currentServerMessageHandler_(std::move(handler)) {}
 
   template <class Response>
@@ -117,9 +120,10 @@ class ZelkRpcClient {
           using Answer = typename std::remove_cvref_t<decltype(member)>::Response;
           using Out = ZelkRpcClientToServer<Answer>;
           auto outcome = api::NonFatal::Try([&] { return currentServerMessageHandler_->apply(member); });
-          auto either = outcome.index() == 0
-                            ? json::Either<RpcThrowable, Answer>::right(std::get<0>(std::move(outcome)))
-                            : json::Either<RpcThrowable, Answer>::left(RpcThrowable::fromThrowable(*std::get<1>(outcome)));
+          auto either =
+              outcome.index() == 0
+                  ? json::Either<RpcThrowable, Answer>::right(std::get<0>(std::move(outcome)))
+                  : json::Either<RpcThrowable, Answer>::left(RpcThrowable::fromThrowable(*std::get<1>(outcome)));
           wireTransport_->writeSerialized(typename Out::Message{typename Out::Response{std::move(either)}});
         },
         request);

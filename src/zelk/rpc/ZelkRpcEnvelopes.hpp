@@ -13,12 +13,12 @@
 // identifier: a Response answers the one Ask its receiver has outstanding.
 namespace zelk::rpc {
 
-#define ZELK_RPC_ENVELOPE(Name, member)                                                                      \
-  friend auto zelkJsonFields(const Name*) {                                                                  \
-    using Self = Name;                                                                                       \
-    return std::make_tuple(ZELK_REQUIRED(member));                                                           \
-  }                                                                                                          \
-  friend ::zelk::json::Tag zelkJsonTag(const Name*) { return {#Name, nullptr, false}; }                     \
+#define ZELK_RPC_ENVELOPE(Name, member)                                                 \
+  friend auto zelkJsonFields(const Name*) {                                             \
+    using Self = Name;                                                                  \
+    return std::make_tuple(ZELK_REQUIRED(member));                                      \
+  }                                                                                     \
+  friend ::zelk::json::Tag zelkJsonTag(const Name*) { return {#Name, nullptr, false}; } \
   bool operator==(const Name&) const = default;
 
 // Protocol messages that are sent from client to the server.

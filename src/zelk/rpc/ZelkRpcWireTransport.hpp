@@ -19,7 +19,9 @@ class ZelkRpcWireTransport {
  public:
   ZelkRpcWireTransport(std::string name, std::unique_ptr<LineReader> serverToClient,
                        std::unique_ptr<PrintStream> clientToServer)
-      : name_(std::move(name)), serverToClient_(std::move(serverToClient)), clientToServer_(std::move(clientToServer)) {}
+      : name_(std::move(name)),
+        serverToClient_(std::move(serverToClient)),
+        clientToServer_(std::move(clientToServer)) {}
 
   const std::string& name() const { return name_; }
 

@@ -22,9 +22,7 @@ class BuildInfo {
   static const std::optional<std::string>& zelkVersion() { return values().zelkVersion; }
   static const std::optional<std::string>& toolchainVersion() { return values().toolchainVersion; }
   static const std::optional<std::string>& toolchainWorkerVersion() { return values().toolchainWorkerVersion; }
-  static const std::optional<std::string>& toolchainWorker212Version() {
-    return values().toolchainWorker212Version;
-  }
+  static const std::optional<std::string>& toolchainWorker212Version() { return values().toolchainWorker212Version; }
 
   // Parses the resource's bytes (absent when there is no such resource).
   static Values load(std::optional<std::string_view> resource);

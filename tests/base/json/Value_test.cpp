@@ -43,9 +43,27 @@ TEST(JsonValue, KeepsPositionsTokensAndRepeatedKeys) {
 }
 
 TEST(JsonValue, RefusesWhatIsNotJson) {
-  for (std::string bad : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "1e", "tru", "\"\\x\"", "\"\x01\"",
-                          "\"\\ud800\"", "\"\\udc00x\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf5\x80\x80\x80\"",
-                          "\"abc", "[1] 2", "{\"a\":1,}", "nul", "'a'"}) {
+  for (std::string bad : {"",
+                          "{",
+                          "[1,]",
+                          "{\"a\" 1}",
+                          "01",
+                          "1.",
+                          "-",
+                          "1e",
+                          "tru",
+                          "\"\\x\"",
+                          "\"\x01\"",
+                          "\"\\ud800\"",
+                          "\"\\udc00x\"",
+                          "\"\xc0\xaf\"",
+                          "\"\xed\xa0\x80\"",
+                          "\"\xf5\x80\x80\x80\"",
+                          "\"abc",
+                          "[1] 2",
+                          "{\"a\":1,}",
+                          "nul",
+                          "'a'"}) {
     EXPECT_THROW(parse(bad), ParseException) << bad;
     EXPECT_FALSE(nlohmann::json::accept(bad)) << bad;
   }
@@ -95,8 +113,12 @@ TEST(JsonValue, AgreesWithTheLibraryReaderOnMutatedDocuments) {
       size_t at = rng() % (doc.size() + 1);
       switch (rng() % 3) {
         case 0: doc.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-        case 1: if (at < doc.size()) doc.erase(at, 1); break;
-        default: if (at < doc.size()) doc[at] = alphabet[rng() % alphabet.size()]; break;
+        case 1:
+          if (at < doc.size()) doc.erase(at, 1);
+          break;
+        default:
+          if (at < doc.size()) doc[at] = alphabet[rng() % alphabet.size()];
+          break;
       }
     }
     bool libraryAccepts = nlohmann::json::accept(doc);

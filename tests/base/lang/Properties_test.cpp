@@ -11,8 +11,8 @@ TEST(Properties, EntriesAndSeparators) {
   auto p = readProperties(
       "#comment\n! other comment\n\n  a=1\nb:2\nc 3\nd = 4 \ne\n  f\t=\t\n"
       "g=x=y\nh=first\nh=second\r\ni=crlf\r\nj=cr\rk=end");
-  std::map<std::string, std::string> expected{{"a", "1"}, {"b", "2"},   {"c", "3"},   {"d", "4 "},
-                                              {"e", ""},  {"f", ""},    {"g", "x=y"}, {"h", "second"},
+  std::map<std::string, std::string> expected{{"a", "1"},    {"b", "2"},  {"c", "3"},   {"d", "4 "},
+                                              {"e", ""},     {"f", ""},   {"g", "x=y"}, {"h", "second"},
                                               {"i", "crlf"}, {"j", "cr"}, {"k", "end"}};
   EXPECT_EQ(p, expected);
 }

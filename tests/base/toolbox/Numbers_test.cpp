@@ -52,7 +52,7 @@ TEST(Numbers, HexDigitsInEitherCase) {
   struct Case {
     char c;
     int value;
-  } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
+  } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
                {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\xC0', -1}};
   for (const auto& c : cases) EXPECT_EQ(hexValue(c.c), c.value) << c.c;
 }

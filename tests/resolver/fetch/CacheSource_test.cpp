@@ -29,11 +29,12 @@ class ListingTest : public testing::FileCacheTest {
   // A listing page as a web server writes it.
   void serveListing(const std::string& extraLinks = "") {
     server.route("/org/fix/lib/", [extraLinks](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><body><h1>Index of /org/fix/lib</h1><a href=\"?C=M;O=A\">Last modified</a>"
-                      "<a href=\"../\">Parent Directory</a><a href=\"1.0/\">1.0/</a><a href=\"1.5/\">1.5/</a>"
-                      "<a href=\"1.7/\">1.7/</a><a href=\"/org/fix/lib/2.0/\">2.0/</a>" +
-                          extraLinks + "</body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><body><h1>Index of /org/fix/lib</h1><a href=\"?C=M;O=A\">Last modified</a>"
+          "<a href=\"../\">Parent Directory</a><a href=\"1.0/\">1.0/</a><a href=\"1.5/\">1.5/</a>"
+          "<a href=\"1.7/\">1.7/</a><a href=\"/org/fix/lib/2.0/\">2.0/</a>" +
+              extraLinks + "</body></html>",
+          "text/html");
     });
   }
 
@@ -59,20 +60,21 @@ TEST_F(ListingTest, ARangeTakesItsVersionsFromTheListingOfAnHttpRepository) {
 }
 
 TEST_F(ListingTest, ARangeTakesItsVersionsFromTheFolderOfAFileRepository) {
-  EXPECT_EQ(fetch("file:" + (tmp / "repo").string()),
-            std::vector<fs::path>{tmp / "repo/org/fix/lib/1.5/lib-1.5.jar"});
+  EXPECT_EQ(fetch("file:" + (tmp / "repo").string()), std::vector<fs::path>{tmp / "repo/org/fix/lib/1.5/lib-1.5.jar"});
   EXPECT_FALSE(fs::exists(settings.location));
 }
 
 TEST_F(ListingTest, AListingThatShowsTheMetadataFileDoesNotStandInForIt) {
   serveListing("<a href=\"maven-metadata.xml\">maven-metadata.xml</a>");
-  server.route("/org/fix/lib/maven-metadata.xml", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  server.route("/org/fix/lib/maven-metadata.xml",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
   try {
     fetch(server.url());
     FAIL() << "expected a failure";
   } catch (const maven::ResolutionError& e) {
     EXPECT_THAT(e.toString(), HasSubstr("Error downloading org.fix:lib:[1.0,2.0)"));
-    EXPECT_THAT(e.toString(), HasSubstr("HTTP status 500 while downloading " + server.url() + "/org/fix/lib/maven-metadata.xml"));
+    EXPECT_THAT(e.toString(),
+                HasSubstr("HTTP status 500 while downloading " + server.url() + "/org/fix/lib/maven-metadata.xml"));
   }
 }
 

@@ -10,20 +10,22 @@
 namespace resolver {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::FileCacheTest;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 const std::string kDebianRepository = "/usr/share/maven-repo";
 
-std::string pom(const std::string& artifactId, const std::string& dependencies = "", const std::string& packaging = "") {
+std::string pom(const std::string& artifactId, const std::string& dependencies = "",
+                const std::string& packaging = "") {
   return "<project><modelVersion>4.0.0</modelVersion><groupId>org.fix</groupId><artifactId>" + artifactId +
          "</artifactId><version>1.0</version>" + (packaging.empty() ? "" : "<packaging>" + packaging + "</packaging>") +
          "<dependencies>" + dependencies + "</dependencies></project>";
 }
 
 std::string dependency(const std::string& artifactId) {
-  return "<dependency><groupId>org.fix</groupId><artifactId>" + artifactId + "</artifactId><version>1.0</version></dependency>";
+  return "<dependency><groupId>org.fix</groupId><artifactId>" + artifactId +
+         "</artifactId><version>1.0</version></dependency>";
 }
 
 class FetchTest : public FileCacheTest {
@@ -91,13 +93,14 @@ TEST_F(FetchTest, AWarmCacheNeedsNoNetwork) {
 TEST_F(FetchTest, FileRepositoriesAreReadInPlace) {
   module("app", dependency("lib"));
   module("lib");
-  tmp.file("ivy/org.fix/lib/1.0/ivy.xml", "<ivy-module><info organisation=\"org.fix\" module=\"lib\" revision=\"1.0\"/></ivy-module>");
+  tmp.file("ivy/org.fix/lib/1.0/ivy.xml",
+           "<ivy-module><info organisation=\"org.fix\" module=\"lib\" revision=\"1.0\"/></ivy-module>");
   tmp.file("ivy/org.fix/lib/1.0/lib.jar", "jar of lib");
   IvyRepository ivy;
   ivy.pattern = "file:" + (tmp / "ivy").string() + "/[organisation]/[module]/[revision]/[artifact].[ext]";
   auto classPath = fetch({ivy, MavenRepository{"file:" + (tmp / "repo").string(), std::nullopt}}, "app");
-  EXPECT_EQ(classPath, (std::vector<fs::path>{tmp / "repo/org/fix/app/1.0/app-1.0.jar",
-                                              tmp / "ivy/org.fix/lib/1.0/lib.jar"}));
+  EXPECT_EQ(classPath,
+            (std::vector<fs::path>{tmp / "repo/org/fix/app/1.0/app-1.0.jar", tmp / "ivy/org.fix/lib/1.0/lib.jar"}));
   EXPECT_FALSE(fs::exists(settings.location));
 }
 
@@ -133,7 +136,9 @@ TEST_F(FetchTest, AModuleWhosePackagingIsJarMustHaveItsJar) {
   EXPECT_THROW(fetch({remoteRepository()}, "app"), FetchArtifactsError);
   EXPECT_EQ(server.hits(plain), 2);
 
-  server.route(lib, [](const httplib::Request&, httplib::Response& res) { res.set_content(testing::jarOf("lib"), "application/java-archive"); });
+  server.route(lib, [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(testing::jarOf("lib"), "application/java-archive");
+  });
   server.route(lib + ".sha1", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(zelk::test::sha1Hex(testing::jarOf("lib")), "text/plain");
   });
@@ -184,9 +189,9 @@ TEST_F(FetchTest, ACachedPomThatDoesNotParseIsFetchedAgain) {
     fetch({remoteRepository()}, "app");
     FAIL() << "expected a failure";
   } catch (const maven::ResolutionError& e) {
-    EXPECT_THAT(*e.message(), HasSubstr("Malformed POM " + url + ": no <project> element (cached as " +
-                                        cached.string() + ", which is removed); fetching it again: not in the cache: " +
-                                        url));
+    EXPECT_THAT(*e.message(),
+                HasSubstr("Malformed POM " + url + ": no <project> element (cached as " + cached.string() +
+                          ", which is removed); fetching it again: not in the cache: " + url));
   }
   settings.policies = defaultPolicies();
   std::ofstream(cached, std::ios::trunc) << "<html>gateway timeout</html>";
@@ -258,7 +263,8 @@ TEST_F(FetchTest, DownloadFailuresNameEveryFile) {
     FAIL() << "expected a failure";
   } catch (const FetchArtifactsError& e) {
     std::string url = server.url() + jar;
-    EXPECT_EQ(*e.message(), "Error fetching artifacts:\n" + url + ": download error: HTTP status 500 while downloading " + url);
+    EXPECT_EQ(*e.message(),
+              "Error fetching artifacts:\n" + url + ": download error: HTTP status 500 while downloading " + url);
   }
 }
 
@@ -291,7 +297,8 @@ TEST_F(FetchTest, ARememberedAbsenceIsNamedAndUpdateChecksAgain) {
   module("lib");
   std::string metadata = "/org/fix/lib/maven-metadata.xml";
   EXPECT_THROW(fetch({remoteRepository()}, "app"), maven::ResolutionError);
-  tmp.file("repo" + metadata, "<metadata><versioning><versions><version>1.0</version></versions></versioning></metadata>");
+  tmp.file("repo" + metadata,
+           "<metadata><versioning><versions><version>1.0</version></versions></versioning></metadata>");
   try {
     fetch({remoteRepository()}, "app");
     FAIL() << "expected a failure";

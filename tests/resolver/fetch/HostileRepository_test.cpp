@@ -16,10 +16,10 @@
 namespace resolver {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using maven::testing::dep;
 using maven::testing::deps;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
 constexpr auto kGuard = std::chrono::seconds(20);
@@ -63,7 +63,8 @@ class HostileRepository : public testing::FileCacheTest {
   }
   int pomRequests() const {
     std::vector<std::string> log = server.requestLog();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& p) { return p.ends_with(".pom"); }));
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [](const std::string& p) { return p.ends_with(".pom"); }));
   }
 };
 
@@ -76,7 +77,8 @@ TEST_F(HostileRepository, ExpansionThatProducesNothingCostsNothing) {
     properties += "<p" + std::to_string(i) + ">" + previous + previous + "</p" + std::to_string(i) + ">";
   }
   module("a", properties + "</properties>" + deps({"org.fuzz:b:1${p40}"}));
-  tmp.file("repo/org/fuzz/b/1/b-1.pom", "<project><groupId>org.fuzz</groupId><artifactId>b</artifactId><version>1</version></project>");
+  tmp.file("repo/org/fuzz/b/1/b-1.pom",
+           "<project><groupId>org.fuzz</groupId><artifactId>b</artifactId><version>1</version></project>");
   tmp.file("repo/org/fuzz/b/1/b-1.jar", testing::jarOf("jar of b"));
   std::vector<fs::path> classPath = fetchInTime();
   ASSERT_EQ(classPath.size(), 2u);
@@ -107,8 +109,10 @@ TEST_F(HostileRepository, AModuleReachedUnderManySetsOfExclusionsThatIncludeNoOt
   std::vector<std::string> paths, below;
   for (int i = 0; i < 5000; ++i) {
     std::string n = std::to_string(i);
-    paths.push_back(dep("org.fuzz:z:1.0", "<type>pom</type><classifier>c" + n + "</classifier><exclusions><exclusion>"
-                                          "<groupId>x" + n + "</groupId><artifactId>y</artifactId></exclusion></exclusions>"));
+    paths.push_back(dep("org.fuzz:z:1.0", "<type>pom</type><classifier>c" + n +
+                                              "</classifier><exclusions><exclusion>"
+                                              "<groupId>x" +
+                                              n + "</groupId><artifactId>y</artifactId></exclusion></exclusions>"));
   }
   for (int i = 0; i < 4; ++i) {
     module("w" + std::to_string(i), "<packaging>pom</packaging>");
@@ -143,13 +147,15 @@ TEST_F(HostileRepository, ManyChildrenAddingNothingToALongSetOfExclusions) {
 // One small POM without coordinates of its own, served for every module,
 // names two new modules: the graph would grow for ever.
 TEST_F(HostileRepository, ARepositoryThatMakesUpModulesWithoutEnd) {
-  const std::string pom =
-      "<project><artifactId>a</artifactId><dependencies>" + dep("${project.groupId}.a:a:1.0") +
-      dep("${project.groupId}.b:a:1.0") + "</dependencies></project>";
+  const std::string pom = "<project><artifactId>a</artifactId><dependencies>" + dep("${project.groupId}.a:a:1.0") +
+                          dep("${project.groupId}.b:a:1.0") + "</dependencies></project>";
   server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
-    if (req.path.ends_with(".pom")) res.set_content(pom, "text/xml");
-    else if (req.path.ends_with(".pom.sha1")) res.set_content(zelk::test::sha1Hex(pom), "text/plain");
-    else res.status = 404;
+    if (req.path.ends_with(".pom"))
+      res.set_content(pom, "text/xml");
+    else if (req.path.ends_with(".pom.sha1"))
+      res.set_content(zelk::test::sha1Hex(pom), "text/plain");
+    else
+      res.status = 404;
   });
   EXPECT_THAT(failure(), StartsWith("The resolution needs more than 1000 POMs (of modules, parents and imported BOMs), "
                                     "at org.fuzz."));
@@ -166,9 +172,12 @@ TEST_F(HostileRepository, AVersionThatGrowsAtEachStep) {
     const std::string pom = "<project><packaging>pom</packaging><dependencies>" +
                             dep("org.fuzz:t:${project.version}" + std::string(step, 'x')) + "</dependencies></project>";
     server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.ends_with(".pom")) res.set_content(pom, "text/xml");
-      else if (req.path.ends_with(".pom.sha1")) res.set_content(zelk::test::sha1Hex(pom), "text/plain");
-      else res.status = 404;
+      if (req.path.ends_with(".pom"))
+        res.set_content(pom, "text/xml");
+      else if (req.path.ends_with(".pom.sha1"))
+        res.set_content(zelk::test::sha1Hex(pom), "text/plain");
+      else
+        res.status = 404;
     });
     settings.location = tmp / ("cache-" + std::to_string(step));
     std::string failed = failure();
@@ -220,13 +229,15 @@ TEST_F(HostileRepository, AnIvyMappingThatAsksForTheProductOfItsSides) {
   }
   confs += "\"/>";
   for (int i = 0; i < 800; ++i) confs += "<conf name=\"c" + std::to_string(i) + "\"/>";
-  std::string body = confs + "</configurations><dependencies><dependency org=\"org.fuzz\" name=\"b\" rev=\"1.0\" conf=\"*->" +
+  std::string body = confs +
+                     "</configurations><dependencies><dependency org=\"org.fuzz\" name=\"b\" rev=\"1.0\" conf=\"*->" +
                      right + "\"/></dependencies>";
   tmp.file("repo/ivy/org.fuzz/a/1.0/ivys/ivy.xml", ivy::testing::ivyXml("org.fuzz:a:1.0", "", body));
   tmp.file("repo/ivy/org.fuzz/a/1.0/jars/a.jar", testing::jarOf("jar of a"));
   Repository ivyRepository = std::get<Repository>(parseRepository("ivy:" + server.url() + "/ivy/[defaultPattern]"));
-  EXPECT_THAT(failure("1.0", {ivyRepository}),
-              StartsWith("A configuration mapping of org.fuzz:a:1.0 asks for more than 4096 configurations: *->@x0,@x1"));
+  EXPECT_THAT(
+      failure("1.0", {ivyRepository}),
+      StartsWith("A configuration mapping of org.fuzz:a:1.0 asks for more than 4096 configurations: *->@x0,@x1"));
 }
 
 // A POM and its profile, active by default, with 20 000 dependencies each
@@ -241,7 +252,8 @@ TEST_F(HostileRepository, AProfileWithAsManyDependenciesAsItsPom) {
   }
   module("a", "<dependencies>" + own + dep("org.fuzz:b:1.0") +
                   "</dependencies><profiles><profile><activation><activeByDefault>true</activeByDefault></activation>"
-                  "<dependencies>" + profile + "</dependencies></profile></profiles>");
+                  "<dependencies>" +
+                  profile + "</dependencies></profile></profiles>");
   module("b", "");
   std::vector<fs::path> classPath = fetchInTime();
   ASSERT_EQ(classPath.size(), 2u);
@@ -253,8 +265,10 @@ TEST_F(HostileRepository, AProfileWithAsManyDependenciesAsItsPom) {
 TEST_F(HostileRepository, ARangeOverManyVersionsWithoutPoms) {
   std::string versions;
   for (int i = 0; i < 20000; ++i) versions += "<version>1." + std::to_string(i) + "</version>";
-  tmp.file("repo/org/fuzz/lib/maven-metadata.xml", "<metadata><groupId>org.fuzz</groupId><artifactId>lib</artifactId>"
-                                                   "<versioning><versions>" + versions + "</versions></versioning></metadata>");
+  tmp.file("repo/org/fuzz/lib/maven-metadata.xml",
+           "<metadata><groupId>org.fuzz</groupId><artifactId>lib</artifactId>"
+           "<versioning><versions>" +
+               versions + "</versions></versioning></metadata>");
   module("a", deps({"org.fuzz:lib:[1.0,2.0)"}));
   std::string failed = failure();
   EXPECT_THAT(failed, HasSubstr("No version available in [1.0,2.0) (" + server.url() +
@@ -271,8 +285,8 @@ TEST_F(HostileRepository, SecretsOfTheLauncherStayOutOfPoms) {
   platform::SystemProperties::set("http.proxyPassword", "secret-proxy");
   platform::SystemProperties::set("https.proxyPassword", "secret-proxy-tls");
   setenv("ZELK_TEST_TOKEN", "secret-token", 1);
-  for (const std::string name : {"env.ZELK_TEST_TOKEN", "http.proxyPassword", "https.proxyPassword", "user.home",
-                                 "user.name"}) {
+  for (const std::string name :
+       {"env.ZELK_TEST_TOKEN", "http.proxyPassword", "https.proxyPassword", "user.home", "user.name"}) {
     module("a", deps({"com.example:leak-${" + name + "}:1"}));
     settings.location = tmp / ("cache-" + name);
     EXPECT_THAT(failure(), StartsWith("Error downloading com.example:leak-${" + name + "}:1\n  not found: " +

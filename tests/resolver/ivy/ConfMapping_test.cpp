@@ -24,7 +24,8 @@ TEST(IvyConfMapping, MapsTheActiveConfigurationsOfTheDeclaringModule) {
       {"a->x;b->x", {"a", "b"}, "x"},
       {"", {"compile"}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(mappedConfigurations(c.mapping, c.active, "org.x:m:1"), c.expected) << c.mapping;
+  for (const Case& c : cases)
+    EXPECT_EQ(mappedConfigurations(c.mapping, c.active, "org.x:m:1"), c.expected) << c.mapping;
 }
 
 TEST(IvyConfMapping, WantedListsKeepTheirFallbacks) {

@@ -32,8 +32,8 @@ class IvyFetch : public resolver::testing::FileCacheTest {
     tmp.file(base + ".jar", resolver::testing::jarOf("jar of " + artifactId));
   }
   std::vector<Repository> repositories(const std::string& ivyRoot = "") const {
-    return {std::get<Repository>(parseRepository("ivy:" + (ivyRoot.empty() ? server.url() + "/ivy" : ivyRoot) +
-                                                 "/[defaultPattern]")),
+    return {std::get<Repository>(
+                parseRepository("ivy:" + (ivyRoot.empty() ? server.url() + "/ivy" : ivyRoot) + "/[defaultPattern]")),
             MavenRepository{server.url() + "/maven", std::nullopt}};
   }
   std::vector<fs::path> fetch(const std::string& org, const std::string& name, const std::string& ivyRoot = "") {
@@ -44,7 +44,9 @@ class IvyFetch : public resolver::testing::FileCacheTest {
   void serveListing(const std::string& path, const std::vector<std::string>& entries) {
     std::string page = "<html><body><a href=\"../\">Parent Directory</a>";
     for (const std::string& e : entries) page += "<a href=\"" + e + "\">" + e + "</a>";
-    server.route(path, [page](const httplib::Request&, httplib::Response& res) { res.set_content(page + "</body></html>", "text/html"); });
+    server.route(path, [page](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page + "</body></html>", "text/html");
+    });
   }
   // org.i:app asks for a range and both latest forms of modules published in
   // several revisions, some listed without a descriptor.
@@ -65,7 +67,8 @@ class IvyFetch : public resolver::testing::FileCacheTest {
 
 TEST_F(IvyFetch, IvyAndMavenModulesComeThroughTheCache) {
   ivyModule("org.i:app:1.0", ivyDep("org.m:lib:1.0", "compile->default(compile)"));
-  mavenModule("lib", "<dependency><groupId>org.i</groupId><artifactId>util</artifactId><version>1.0</version></dependency>");
+  mavenModule("lib",
+              "<dependency><groupId>org.i</groupId><artifactId>util</artifactId><version>1.0</version></dependency>");
   ivyModule("org.i:util:1.0", "");
   std::vector<fs::path> expected{cached("ivy/org.i/app/1.0/jars/app.jar"), cached("maven/org/m/lib/1.0/lib-1.0.jar"),
                                  cached("ivy/org.i/util/1.0/jars/util.jar")};

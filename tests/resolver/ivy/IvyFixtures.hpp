@@ -16,9 +16,11 @@ namespace resolver::ivy::testing {
 inline std::string ivyXml(const std::string& coordinates, const std::string& dependencies,
                           const std::string& body = "") {
   std::vector<std::string> p = maven::testing::parts(coordinates);
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<ivy-module version=\"2.0\" xmlns:e=\"http://ant.apache.org/ivy/extra\">\n"
-                    "  <info organisation=\"" + p[0] + "\" module=\"" + p[1] + "\" revision=\"" + p[2] + "\" status=\"release\"/>\n";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ivy-module version=\"2.0\" xmlns:e=\"http://ant.apache.org/ivy/extra\">\n"
+      "  <info organisation=\"" +
+      p[0] + "\" module=\"" + p[1] + "\" revision=\"" + p[2] + "\" status=\"release\"/>\n";
   if (!body.empty()) return xml + body + "\n</ivy-module>\n";
   return xml +
          "  <configurations>\n"
@@ -29,10 +31,16 @@ inline std::string ivyXml(const std::string& coordinates, const std::string& dep
          "    <conf name=\"sources\" visibility=\"public\"/>\n"
          "  </configurations>\n"
          "  <publications>\n"
-         "    <artifact name=\"" + p[1] + "\" type=\"jar\" ext=\"jar\" conf=\"compile\"/>\n"
-         "    <artifact name=\"" + p[1] + "\" type=\"src\" ext=\"jar\" conf=\"sources\" e:classifier=\"sources\"/>\n"
+         "    <artifact name=\"" +
+         p[1] +
+         "\" type=\"jar\" ext=\"jar\" conf=\"compile\"/>\n"
+         "    <artifact name=\"" +
+         p[1] +
+         "\" type=\"src\" ext=\"jar\" conf=\"sources\" e:classifier=\"sources\"/>\n"
          "  </publications>\n"
-         "  <dependencies>\n" + dependencies + "  </dependencies>\n"
+         "  <dependencies>\n" +
+         dependencies +
+         "  </dependencies>\n"
          "</ivy-module>\n";
 }
 

@@ -11,11 +11,11 @@
 namespace resolver::ivy {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using maven::ArtifactRef;
 using maven::testing::dep;
 using maven::testing::deps;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::ivyDep;
 using testing::IvyRepo;
 
@@ -58,10 +58,12 @@ TEST_F(IvyResolution, MappedDependenciesComeBreadthFirst) {
                  ivyDep("org.i:rt:1.0", "runtime->default") +
                  ivyDep("org.i:shallow:1.0", "compile->default", "transitive=\"false\"") +
                  ivyDep("org.i:docs:1.0", "sources->sources") + "    <exclude org=\"org.i\" module=\"banned\"/>\n");
-  ivy.module("org.i:lib:1.0", ivyDep("org.i:libdep:1.0", "compile->default") + ivyDep("org.i:banned:1.0", "compile->default"));
+  ivy.module("org.i:lib:1.0",
+             ivyDep("org.i:libdep:1.0", "compile->default") + ivyDep("org.i:banned:1.0", "compile->default"));
   ivy.module("org.i:rt:1.0", ivyDep("org.i:libdep:1.0", "compile->default"));
   ivy.module("org.i:shallow:1.0", ivyDep("org.i:deep:1.0", "compile->default"));
-  for (const char* m : {"org.i:libdep:1.0", "org.i:testlib:1.0", "org.i:deep:1.0", "org.i:docs:1.0", "org.i:banned:1.0"})
+  for (const char* m :
+       {"org.i:libdep:1.0", "org.i:testlib:1.0", "org.i:deep:1.0", "org.i:docs:1.0", "org.i:banned:1.0"})
     ivy.module(m);
   EXPECT_THAT(urls("org.i:app:1.0", {ivy.layout()}),
               ElementsAre(ivyJar("org.i:app:1.0"), ivyJar("org.i:lib:1.0"), ivyJar("org.i:rt:1.0"),
@@ -82,7 +84,7 @@ TEST_F(IvyResolution, AnIvyModuleDependsOnMavenModulesThroughTheirScopes) {
     maven.file(mavenJar(m).substr(maven.root().size() + 1), "jar");
   EXPECT_THAT(urls("org.i:app:1.0", {ivy.layout(), mavenLayout()}),
               ElementsAre(ivyJar("org.i:app:1.0"), mavenJar("org.m:c:1.0"), mavenJar("org.m:d:1.0"),
-                               mavenJar("org.m:j:1.0"), mavenJar("org.m:cdep:1.0"), mavenJar("org.m:rdep:1.0")));
+                          mavenJar("org.m:j:1.0"), mavenJar("org.m:cdep:1.0"), mavenJar("org.m:rdep:1.0")));
 }
 
 // A Maven module depends on Ivy ones; the highest version any of them asks
@@ -105,7 +107,8 @@ TEST_F(IvyResolution, ArtifactsAndExcludesOfADependency) {
              ivyDep("org.i:lib:1.0", "compile->default", "",
                     "<artifact name=\"lib\" type=\"jar\" e:classifier=\"extra\"/><artifact name=\"lib\" type=\"jar\"/>"
                     "<exclude module=\"gone\" conf=\"compile\"/><exclude module=\"kept\" conf=\"test\"/>"));
-  ivy.module("org.i:lib:1.0", ivyDep("org.i:gone:1.0", "compile->default") + ivyDep("org.i:kept:1.0", "compile->default"));
+  ivy.module("org.i:lib:1.0",
+             ivyDep("org.i:gone:1.0", "compile->default") + ivyDep("org.i:kept:1.0", "compile->default"));
   ivy.file(IvyRepo::jar("org.i:lib:1.0", "extra"), "extra jar");
   ivy.module("org.i:gone:1.0");
   ivy.module("org.i:kept:1.0");
@@ -121,9 +124,8 @@ TEST_F(IvyResolution, AnArtifactBelongsToItsConfigurationsAlone) {
   auto sources = [](const std::string& name) {
     return "<artifact name=\"" + name + "\" type=\"jar\" e:classifier=\"sources\" conf=\"sources\"/>";
   };
-  ivy.module("org.i:app:1.0",
-             ivyDep("org.i:lib:1.0", "compile->default;sources->sources", "",
-                    sources("lib") + "<artifact name=\"lib\" type=\"jar\" conf=\"compile\"/>"));
+  ivy.module("org.i:app:1.0", ivyDep("org.i:lib:1.0", "compile->default;sources->sources", "",
+                                     sources("lib") + "<artifact name=\"lib\" type=\"jar\" conf=\"compile\"/>"));
   ivy.module("org.i:lib:1.0");
   ivy.file(IvyRepo::jar("org.i:lib:1.0", "sources"), "sources of lib");
   std::string published = testing::ivyXml("org.i:pub:1.0", "");
@@ -138,7 +140,9 @@ TEST_F(IvyResolution, AnArtifactBelongsToItsConfigurationsAlone) {
 // Without <configurations> and <publications> a module has its one jar in
 // "default"; dependencies without a mapping take every configuration.
 TEST_F(IvyResolution, AMinimalDescriptor) {
-  ivy.descriptor("org.i:app:1.0", testing::ivyXml("org.i:app:1.0", "", "<dependencies><dependency name=\"lib\" rev=\"1.0\"/></dependencies>"));
+  ivy.descriptor(
+      "org.i:app:1.0",
+      testing::ivyXml("org.i:app:1.0", "", "<dependencies><dependency name=\"lib\" rev=\"1.0\"/></dependencies>"));
   ivy.file(IvyRepo::jar("org.i:app:1.0"), "jar");
   ivy.module("org.i:lib:1.0");
   EXPECT_THAT(urls("org.i:app:1.0", {ivy.layout()}), ElementsAre(ivyJar("org.i:app:1.0"), ivyJar("org.i:lib:1.0")));
@@ -149,7 +153,8 @@ TEST_F(IvyResolution, TheIvyCacheLayout) {
   platform::SystemProperties::set("coursier.ivy.home", ivy.dir().string());
   maven::RepositoryLayout cache = layoutOf(ivy2Cache());
   platform::SystemProperties::remove("coursier.ivy.home");
-  ivy.file("cache/org.i/app/ivy-1.0.xml", testing::ivyXml("org.i:app:1.0", ivyDep("org.i:lib:1.0", "compile->default")));
+  ivy.file("cache/org.i/app/ivy-1.0.xml",
+           testing::ivyXml("org.i:app:1.0", ivyDep("org.i:lib:1.0", "compile->default")));
   ivy.file("cache/org.i/lib/ivy-1.0.xml", testing::ivyXml("org.i:lib:1.0", ""));
   ivy.file("cache/org.i/app/jars/app-1.0.jar", "jar");
   ivy.file("cache/org.i/lib/jars/lib-1.0.jar", "jar");

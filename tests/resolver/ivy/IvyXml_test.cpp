@@ -33,7 +33,8 @@ TEST(IvyXml, ReadsInfoConfigurationsPublicationsDependenciesAndExcludes) {
     <dependency name="own" rev="1.0"><conf name="runtime" mapped="default"/><conf name="test"><mapped name="x"/><mapped name="y"/></conf></dependency>
     <exclude org="org.bad" module="*"/>
   </dependencies>
-</ivy-module>)xml", "file:/r/ivy.xml");
+</ivy-module>)xml",
+                             "file:/r/ivy.xml");
   EXPECT_EQ(d.organisation, "org.x");
   EXPECT_EQ(d.module, "a");
   EXPECT_EQ(d.revision, "1.0");
@@ -70,7 +71,8 @@ TEST(IvyXml, ReadsInfoConfigurationsPublicationsDependenciesAndExcludes) {
 }
 
 TEST(IvyXml, DefaultsWhenNothingIsDeclared) {
-  Descriptor d = parseIvyXml("<ivy-module version=\"2.0\"><info organisation=\"o\" module=\"m\" revision=\"1\"/></ivy-module>", "u");
+  Descriptor d = parseIvyXml(
+      "<ivy-module version=\"2.0\"><info organisation=\"o\" module=\"m\" revision=\"1\"/></ivy-module>", "u");
   ASSERT_EQ(d.configurations.size(), 1u);
   EXPECT_EQ(d.configurations[0].name, "default");
   EXPECT_FALSE(d.declaresPublications);

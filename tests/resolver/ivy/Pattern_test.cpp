@@ -10,8 +10,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::map<std::string, std::string> kJar{{"organisation", "org.x"}, {"module", "a"},   {"revision", "1.0"},
-                                              {"artifact", "a"},         {"type", "jar"},   {"ext", "jar"},
+const std::map<std::string, std::string> kJar{{"organisation", "org.x"}, {"module", "a"}, {"revision", "1.0"},
+                                              {"artifact", "a"},         {"type", "jar"}, {"ext", "jar"},
                                               {"classifier", ""}};
 
 TEST(IvyPattern, FillsTokensAndKeepsOptionalPartsOnlyWhenEveryTokenHasAValue) {
@@ -24,8 +24,11 @@ TEST(IvyPattern, FillsTokensAndKeepsOptionalPartsOnlyWhenEveryTokenHasAValue) {
       {kIvyDefaultPattern, {}, "org.x/a/1.0/jars/a.jar"},
       {kIvyDefaultPattern, {{"classifier", "sources"}}, "org.x/a/1.0/jars/a-sources.jar"},
       {kIvyDefaultPattern, {{"scalaVersion", "2.13"}}, "org.x/a/scala_2.13/1.0/jars/a.jar"},
-      {kIvyDefaultPattern, {{"scalaVersion", "2.13"}, {"sbtVersion", "1.0"}}, "org.x/a/scala_2.13/sbt_1.0/1.0/jars/a.jar"},
-      {"[organisation]/[module]/[type]-[revision](-[classifier]).[ext]", {{"type", "ivy"}, {"ext", "xml"}},
+      {kIvyDefaultPattern,
+       {{"scalaVersion", "2.13"}, {"sbtVersion", "1.0"}},
+       "org.x/a/scala_2.13/sbt_1.0/1.0/jars/a.jar"},
+      {"[organisation]/[module]/[type]-[revision](-[classifier]).[ext]",
+       {{"type", "ivy"}, {"ext", "xml"}},
        "org.x/a/ivy-1.0.xml"},
       {"http://h/r/[module](-[branch]-x)/[revision]", {}, "http://h/r/a/1.0"},
       {"no tokens", {}, "no tokens"},

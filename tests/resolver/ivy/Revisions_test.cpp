@@ -22,10 +22,11 @@ TEST(IvyRevisions, TheListingIsTheFolderOfTheRevisionSegment) {
   };
   const std::vector<Case> cases = {
       {kIvyDefaultPattern, RevisionListing{"org.x/a/", "", "", true}},
-      {"[organisation]/[module]/[type]-[revision](-[classifier]).[ext]", RevisionListing{"org.x/a/", "ivy-", ".xml", false}},
+      {"[organisation]/[module]/[type]-[revision](-[classifier]).[ext]",
+       RevisionListing{"org.x/a/", "ivy-", ".xml", false}},
       {"[orgPath]/[module]/v[revision]-final/[artifact].[ext]", RevisionListing{"org/x/a/", "v", "-final", true}},
       {"[revision]/[module].[ext]", RevisionListing{"", "", "", true}},
-      {"[organisation]/[module]/ivy.xml", std::nullopt},                  // one revision only
+      {"[organisation]/[module]/ivy.xml", std::nullopt},                    // one revision only
       {"[organisation]/[module]/[revision]-[revision].xml", std::nullopt},  // no single place
   };
   for (const Case& c : cases) {
@@ -40,7 +41,8 @@ TEST(IvyRevisions, TheListingIsTheFolderOfTheRevisionSegment) {
 }
 
 TEST(IvyRevisions, OnlyEntriesOfTheRightKindAndShapeAreRevisions) {
-  std::vector<std::string> entries{"1.0/", "2.0-SNAPSHOT/", "notes.txt", "ivy-3.0.xml", "ivy-.xml", "ivy-4.0.xml.sha1", "/"};
+  std::vector<std::string> entries{"1.0/",     "2.0-SNAPSHOT/",    "notes.txt", "ivy-3.0.xml",
+                                   "ivy-.xml", "ivy-4.0.xml.sha1", "/"};
   EXPECT_THAT(listedRevisions({"", "", "", true}, entries), ElementsAre("1.0", "2.0-SNAPSHOT"));
   EXPECT_THAT(listedRevisions({"", "ivy-", ".xml", false}, entries), ElementsAre("3.0"));
 }

@@ -19,8 +19,8 @@ bool inside(const fs::path& root, const fs::path& path) {
 TEST(ArchiveCacheTest, FoldersOfLocalArchivesStayUnderTheRoot) {
   FileCache files(CacheSettings{"/cache/files"}, nullptr);
   ArchiveCache cache("/cache/arc", files);
-  for (const char* url : {"file:///jdks/jdk.tar.gz", "file:///jdks/../../../../etc/jdk.tar.gz",
-                          "file:/a/%2e%2e/%2e%2e/%2e%2e/jdk.zip"}) {
+  for (const char* url :
+       {"file:///jdks/jdk.tar.gz", "file:///jdks/../../../../etc/jdk.tar.gz", "file:/a/%2e%2e/%2e%2e/%2e%2e/jdk.zip"}) {
     SCOPED_TRACE(url);
     fs::path folder = cache.folderFor(url);
     EXPECT_TRUE(inside("/cache/arc/file", folder)) << folder;
@@ -34,8 +34,8 @@ TEST(ArchiveCacheTest, AFolderOutsideTheCacheIsNeverTakenForAnUnpackedArchive) {
   settings.location = "/cache/files";
   FileCache files(settings, nullptr);
   ArchiveCache cache("/cache/arc", files);
-  for (const std::string& url : {":" + outside.string(), outside.parent_path().string() + ":/" +
-                                                             outside.filename().string()}) {
+  for (const std::string& url :
+       {":" + outside.string(), outside.parent_path().string() + ":/" + outside.filename().string()}) {
     SCOPED_TRACE(url);
     try {
       cache.getIfExists(url);
@@ -86,8 +86,10 @@ TEST(ArchiveCacheTest, APageServedAsAZipArchiveIsNotKept) {
   bool portal = true;
   for (const char* path : {"/jdk.zip", "/download/jdk"}) {
     server.route(path, [&](const httplib::Request&, httplib::Response& res) {
-      if (portal) res.set_content("<html><body>Sign in</body></html>", "text/html");
-      else res.set_content(zip, "application/zip");
+      if (portal)
+        res.set_content("<html><body>Sign in</body></html>", "text/html");
+      else
+        res.set_content(zip, "application/zip");
     });
   }
   FileCache files = testing::testFileCache(tmp / "v1");

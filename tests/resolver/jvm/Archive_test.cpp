@@ -73,14 +73,19 @@ TEST_P(ArchiveTest, RefusesEntriesThatLeaveTheDestination) {
       {"dot-dot entry", {Entry::file("jdk/../../evil", "x")}, "entry 'jdk/../../evil' lies outside"},
       {"leading dot-dot", {Entry::file("../evil", "x")}, "entry '../evil' lies outside"},
       {"absolute entry", {Entry::file("/tmp/evil", "x")}, "entry '/tmp/evil' lies outside"},
-      {"link climbing out", {Entry::symlink("jdk/lib", "../../etc")}, "link 'jdk/lib' points outside the destination (../../etc)"},
+      {"link climbing out",
+       {Entry::symlink("jdk/lib", "../../etc")},
+       "link 'jdk/lib' points outside the destination (../../etc)"},
       {"absolute link", {Entry::symlink("jdk/lib", "/etc")}, "link 'jdk/lib' points outside the destination (/etc)"},
-      {"links out together", {Entry::dir("jdk/"), Entry::symlink("jdk/here", "."), Entry::symlink("jdk/up", "here/../..")},
+      {"links out together",
+       {Entry::dir("jdk/"), Entry::symlink("jdk/here", "."), Entry::symlink("jdk/up", "here/../..")},
        "points outside the destination"},
   };
   if (GetParam() == Packing::TarGz) {
-    cases.push_back({"hard link out", {Entry::hardlink("jdk/passwd", "../etc/passwd")}, "link 'jdk/passwd' points outside"});
-    cases.push_back({"named pipe", {Entry::fifo("jdk/pipe")}, "entry 'jdk/pipe' is neither a file, a folder nor a link"});
+    cases.push_back(
+        {"hard link out", {Entry::hardlink("jdk/passwd", "../etc/passwd")}, "link 'jdk/passwd' points outside"});
+    cases.push_back(
+        {"named pipe", {Entry::fifo("jdk/pipe")}, "entry 'jdk/pipe' is neither a file, a folder nor a link"});
   }
   for (const Case& c : cases) {
     fs::remove_all(tmp / "out");
@@ -178,8 +183,10 @@ TEST_P(ArchiveTest, DamagedArchivesFail) {
   };
   std::string flipped = bytes;
   for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) flipped[i] = static_cast<char>(~flipped[i]);
-  for (const Case& c : {Case{"truncated", bytes.substr(0, bytes.size() / 2)}, {"corrupted", flipped},
-                        {"not an archive", "hello"}, {"empty", ""}}) {
+  for (const Case& c : {Case{"truncated", bytes.substr(0, bytes.size() / 2)},
+                        {"corrupted", flipped},
+                        {"not an archive", "hello"},
+                        {"empty", ""}}) {
     fs::path bad = tmp / "bad";
     writeFile(bad, c.bytes);
     fs::remove_all(tmp / "out");
@@ -204,8 +211,9 @@ TEST(ArchiveFormatTest, KindComesFromTheUrlThenTheIndex) {
 TEST(ZipEntryTest, ReadsOneMemberOfAJar) {
   TempDir tmp;
   fs::path jar = tmp / "index.jar";
-  writeArchive(jar, Packing::Zip, {Entry::dir("META-INF/"), Entry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
-                                   Entry::file("coursier/jvm/indices/v1/linux-amd64.json", "{}")});
+  writeArchive(jar, Packing::Zip,
+               {Entry::dir("META-INF/"), Entry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"),
+                Entry::file("coursier/jvm/indices/v1/linux-amd64.json", "{}")});
   EXPECT_EQ(readZipEntry(jar, "coursier/jvm/indices/v1/linux-amd64.json", 1024), "{}");
   EXPECT_EQ(readZipEntry(jar, "index.json", 1024), std::nullopt);
   writeFile(tmp / "not.jar", "not a zip");

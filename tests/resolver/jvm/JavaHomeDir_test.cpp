@@ -28,10 +28,10 @@ TEST(JavaHomeDirTest, OtherLayoutsAreClearErrors) {
     std::vector<std::string> files, folders;
     std::string message;
   };
-  for (const Case& c : std::vector<Case>{
-           {"empty", {".hidden"}, {}, " is empty (from https://x/jdk.tgz)"},
-           {"a file", {"README"}, {}, " does not contain a directory (from https://x/jdk.tgz)"},
-           {"two entries", {"b"}, {"a"}, " (from https://x/jdk.tgz): a, b"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"empty", {".hidden"}, {}, " is empty (from https://x/jdk.tgz)"},
+                         {"a file", {"README"}, {}, " does not contain a directory (from https://x/jdk.tgz)"},
+                         {"two entries", {"b"}, {"a"}, " (from https://x/jdk.tgz): a, b"}}) {
     TempDir tmp;
     for (const auto& f : c.files) writeFile(tmp / f, "");
     for (const auto& d : c.folders) fs::create_directories(tmp / d);

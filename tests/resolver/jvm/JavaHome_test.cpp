@@ -119,8 +119,9 @@ TEST_F(JavaHomeTest, UnknownIdsAndIndexVersionsAreClearErrors) {
     findJavaHome("zulu:25", "9.9", provisioning(files));
     ADD_FAILURE();
   } catch (const maven::ResolutionError& e) {
-    EXPECT_EQ(*e.message(), "Error downloading io.get-coursier.jvm.indices:index-linux-amd64:9.9\n  not found: " +
-                                repository + "/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.pom");
+    EXPECT_EQ(*e.message(),
+              "Error downloading io.get-coursier.jvm.indices:index-linux-amd64:9.9\n  not found: " + repository +
+                  "/io/get-coursier/jvm/indices/index-linux-amd64/9.9/index-linux-amd64-9.9.pom");
   }
 }
 
@@ -219,8 +220,11 @@ TEST_F(JavaHomeTest, ProvisioningsInTwoProcessesEndWithOneCompleteJvm) {
 // The child of ProvisioningsInTwoProcessesEndWithOneCompleteJvm.
 TEST(JavaHomeChild, DISABLED_Provisions) {
   FileCache files = testFileCache(std::getenv("ZELK_TEST_JVM_V1"));
-  JvmProvisioning p{files, {MavenRepository{std::getenv("ZELK_TEST_JVM_REPOSITORY"), std::nullopt}},
-                    std::getenv("ZELK_TEST_JVM_ARC"), "linux", "amd64"};
+  JvmProvisioning p{files,
+                    {MavenRepository{std::getenv("ZELK_TEST_JVM_REPOSITORY"), std::nullopt}},
+                    std::getenv("ZELK_TEST_JVM_ARC"),
+                    "linux",
+                    "amd64"};
   std::cout << "HOME=" << findJavaHome("zulu:25", kIndexVersion, p).string() << std::endl;
 }
 

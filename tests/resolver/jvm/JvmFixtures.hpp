@@ -31,9 +31,7 @@ namespace resolver::jvm::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& p) {
-  return zelk::toolbox::readWholeFile(p).value_or("");
-}
+inline std::string readFile(const fs::path& p) { return zelk::toolbox::readWholeFile(p).value_or(""); }
 
 inline void writeFile(const fs::path& p, const std::string& content) {
   fs::create_directories(p.parent_path());
@@ -70,8 +68,12 @@ struct Entry {
     return {Kind::File, std::move(p), std::move(content), mode};
   }
   static Entry dir(std::string p) { return {Kind::Dir, std::move(p), "", 0755}; }
-  static Entry symlink(std::string p, std::string target) { return {Kind::Symlink, std::move(p), std::move(target), 0777}; }
-  static Entry hardlink(std::string p, std::string target) { return {Kind::Hardlink, std::move(p), std::move(target), 0644}; }
+  static Entry symlink(std::string p, std::string target) {
+    return {Kind::Symlink, std::move(p), std::move(target), 0777};
+  }
+  static Entry hardlink(std::string p, std::string target) {
+    return {Kind::Hardlink, std::move(p), std::move(target), 0644};
+  }
   static Entry fifo(std::string p) { return {Kind::Fifo, std::move(p), "", 0644}; }
 };
 
@@ -223,26 +225,35 @@ class JvmTestRepository {
     writeFile(www / "planted/jdk/bin/java", "#!/bin/sh\n");
     std::string dist = server.url() + "/dist/";
     std::string index = R"({"zulu": {
-        "25.0.2": "tgz+)" + dist + R"(zulu25.0.2-missing.tar.gz",
-        "25.0.4": "tgz+)" + dist + R"(zulu25.0.4-linux_x64.tar.gz",
-        "21.0.8": "zip+)" + dist + R"(zulu21.0.8-linux_x64.zip",
-        "20.0.1": "tgz+)" + dist + R"(truncated.tar.gz",
-        "19.0.1": "tgz+)" + dist + R"(escaping.tar.gz",
-        "18.0.1": "tgz+)" + dist + R"(linking.tar.gz",
-        "16.0.1": "tgz+:)" + (www / "planted").string() + R"("}})";
+        "25.0.2": "tgz+)" +
+                        dist + R"(zulu25.0.2-missing.tar.gz",
+        "25.0.4": "tgz+)" +
+                        dist + R"(zulu25.0.4-linux_x64.tar.gz",
+        "21.0.8": "zip+)" +
+                        dist + R"(zulu21.0.8-linux_x64.zip",
+        "20.0.1": "tgz+)" +
+                        dist + R"(truncated.tar.gz",
+        "19.0.1": "tgz+)" +
+                        dist + R"(escaping.tar.gz",
+        "18.0.1": "tgz+)" +
+                        dist + R"(linking.tar.gz",
+        "16.0.1": "tgz+:)" +
+                        (www / "planted").string() + R"("}})";
     for (const std::string& version : indexVersions) {
       std::string base = "io/get-coursier/jvm/indices/index-linux-amd64/" + version + "/index-linux-amd64-" + version;
       writeArchive(www / "repo" / (base + ".jar"), Packing::Zip,
                    {Entry::file("coursier/jvm/indices/v1/linux-amd64.json", index)});
       writeFile(www / "repo" / (base + ".pom"),
                 "<project><modelVersion>4.0.0</modelVersion><groupId>io.get-coursier.jvm.indices</groupId>"
-                "<artifactId>index-linux-amd64</artifactId><version>" + version + "</version></project>");
+                "<artifactId>index-linux-amd64</artifactId><version>" +
+                    version + "</version></project>");
     }
     std::string listed;
     for (const std::string& version : indexVersions) listed += "<version>" + version + "</version>";
     writeFile(www / "repo/io/get-coursier/jvm/indices/index-linux-amd64/maven-metadata.xml",
               "<metadata><groupId>io.get-coursier.jvm.indices</groupId><artifactId>index-linux-amd64</artifactId>"
-              "<versioning><versions>" + listed + "</versions></versioning></metadata>");
+              "<versioning><versions>" +
+                  listed + "</versions></versioning></metadata>");
   }
   std::string repository() const { return server.url() + "/repo"; }
 

@@ -57,11 +57,11 @@ TEST(JvmIndexTest, LookupMatchesVersionsAsTheResolverDoes) {
     EXPECT_EQ(m.error, c.error) << c.name << ":" << c.version;
   }
   EXPECT_EQ(index.lookup("foo", "19", "darwin", "amd64").error, "No JVM found for OS darwin");
-  EXPECT_EQ(index.lookup("foo", "19", "linux", "arm64").error,
-            "No JVM found for OS linux and CPU architecture arm64");
+  EXPECT_EQ(index.lookup("foo", "19", "linux", "arm64").error, "No JVM found for OS linux and CPU architecture arm64");
 
   IndexMatches zulu = index.lookup("zulu", "25", "linux", "amd64");
-  EXPECT_EQ(zulu.entries.back(), (JvmIndexEntry{"linux", "amd64", "zulu", "25.0.4", "tgz", "https://cdn/zulu25.0.4.tar.gz"}));
+  EXPECT_EQ(zulu.entries.back(),
+            (JvmIndexEntry{"linux", "amd64", "zulu", "25.0.4", "tgz", "https://cdn/zulu25.0.4.tar.gz"}));
 }
 
 TEST(JvmIndexTest, FullIndexNamesCarryTheJdkPrefix) {

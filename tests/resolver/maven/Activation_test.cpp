@@ -27,10 +27,10 @@ TEST(Activation, OsFamilies) {
     bool active;
   };
   const std::vector<Case> cases = {
-      {"Linux", ":", "unix", true},          {"Linux", ":", "windows", false},   {"Linux", ":", "!windows", true},
-      {"Mac OS X", ":", "mac", true},        {"Mac OS X", ":", "unix", true},    {"Windows 11", ";", "windows", true},
-      {"Windows 11", ";", "winnt", true},    {"Windows 11", ";", "unix", false}, {"Windows 11", ";", "dos", true},
-      {"Windows 98", ";", "win9x", true},    {"Linux", ":", "MAC", false},       {"Linux", ":", "plan9", false},
+      {"Linux", ":", "unix", true},       {"Linux", ":", "windows", false},   {"Linux", ":", "!windows", true},
+      {"Mac OS X", ":", "mac", true},     {"Mac OS X", ":", "unix", true},    {"Windows 11", ";", "windows", true},
+      {"Windows 11", ";", "winnt", true}, {"Windows 11", ";", "unix", false}, {"Windows 11", ";", "dos", true},
+      {"Windows 98", ";", "win9x", true}, {"Linux", ":", "MAC", false},       {"Linux", ":", "plan9", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(isActive(family(c.family), on(c.osName, c.separator)), c.active) << c.osName << " " << c.family;
@@ -53,7 +53,7 @@ TEST(Activation, JdkVersions) {
     bool active;
   };
   const std::vector<Case> cases = {
-      {"1.8", "1.8.0_292", true}, {"1.8", "1.80", false}, {"17", "17.0.15", true}, {"17", "17", true},
+      {"1.8", "1.8.0_292", true}, {"1.8", "1.80", false},    {"17", "17.0.15", true},      {"17", "17", true},
       {"!1.8", "17.0.15", true},  {"[9,)", "17.0.15", true}, {"[9,)", "1.8.0_292", false}, {"(,11)", "17", false},
   };
   for (const Case& c : cases) {

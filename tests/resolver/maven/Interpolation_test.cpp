@@ -118,8 +118,7 @@ TEST(InterpolationTest, TheExpansionOfAPomAndOfAResolutionIsBoundedAsAWhole) {
   std::vector<std::string> managedBig;
   for (int i = 0; i < 40; ++i) managedBig.push_back(testing::dep("org.x:m" + std::to_string(i) + ":${big}"));
   jar("org.x:wide:1", bigProperty(512) + testing::managed(managedBig));
-  EXPECT_EQ(failure("org.x:wide:1"),
-            "The properties of org.x:wide:1 expand to more than 16777216 characters in all");
+  EXPECT_EQ(failure("org.x:wide:1"), "The properties of org.x:wide:1 expand to more than 16777216 characters in all");
 
   std::vector<std::string> many;
   for (int i = 0; i < 22; ++i) {

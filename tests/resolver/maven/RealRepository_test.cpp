@@ -39,8 +39,8 @@ std::vector<std::string> mavenClassPath(const Coordinates& c) {
   std::ofstream(dir / "pom.xml")
       << "<project xmlns=\"http://maven.apache.org/POM/4.0.0\"><modelVersion>4.0.0</modelVersion>"
          "<groupId>cmp</groupId><artifactId>cmp</artifactId><version>1</version><dependencies><dependency>"
-      << "<groupId>" << c.groupId << "</groupId><artifactId>" << c.artifactId << "</artifactId><version>"
-      << c.version << "</version></dependency></dependencies></project>";
+      << "<groupId>" << c.groupId << "</groupId><artifactId>" << c.artifactId << "</artifactId><version>" << c.version
+      << "</version></dependency></dependencies></project>";
   std::string command = "cd '" + dir.string() + "' && mvn -B -q -o -Dmaven.repo.local=" + kRepository +
                         " org.apache.maven.plugins:maven-dependency-plugin:3.5.0:build-classpath"
                         " -Dmdep.outputFile=cp.txt > mvn.log 2>&1";

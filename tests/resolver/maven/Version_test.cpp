@@ -10,26 +10,16 @@ namespace {
 TEST(Version, OrdersLikeTheResolver) {
   // each pair: lower, higher
   const std::vector<std::pair<std::string, std::string>> ascending = {
-      {"1.0", "1.1"},
-      {"1.9", "1.10"},
-      {"1.0", "1.0.1"},
-      {"1.0-rc1", "1.0"},
-      {"1.0-rc1", "1.0-rc2"},
-      {"1.0-alpha", "1.0-beta"},
-      {"1.0-beta", "1.0-rc"},
-      {"1.0-rc", "1.0-SNAPSHOT"},
-      {"1.0-SNAPSHOT", "1.0"},
-      {"1.0-dev", "1.0-foo"},  // dev below unknown qualifiers
-      {"1.0-foo", "1.0-alpha"},
-      {"1.0", "1.0-sp"},
-      {"1.0-1", "1.0-2"},
-      {"1.0", "1.0-1"},
-      {"1.0-rc", "1.0.1"},
-      {"31.1-android", "31.1-jre"},
-      {"31.1-jre", "32.0"},
-      {"9999999999", "10000000000"},
-      {"1.2.5.1", "1.2.max"},
-      {"1.2.max", "1.3"},
+      {"1.0", "1.1"},           {"1.9", "1.10"},
+      {"1.0", "1.0.1"},         {"1.0-rc1", "1.0"},
+      {"1.0-rc1", "1.0-rc2"},   {"1.0-alpha", "1.0-beta"},
+      {"1.0-beta", "1.0-rc"},   {"1.0-rc", "1.0-SNAPSHOT"},
+      {"1.0-SNAPSHOT", "1.0"},  {"1.0-dev", "1.0-foo"},  // dev below unknown qualifiers
+      {"1.0-foo", "1.0-alpha"}, {"1.0", "1.0-sp"},
+      {"1.0-1", "1.0-2"},       {"1.0", "1.0-1"},
+      {"1.0-rc", "1.0.1"},      {"31.1-android", "31.1-jre"},
+      {"31.1-jre", "32.0"},     {"9999999999", "10000000000"},
+      {"1.2.5.1", "1.2.max"},   {"1.2.max", "1.3"},
       {"1.min", "1.0"},
   };
   for (const auto& [low, high] : ascending) {
@@ -37,8 +27,8 @@ TEST(Version, OrdersLikeTheResolver) {
     EXPECT_GT(Version(high), Version(low)) << high << " > " << low;
   }
   const std::vector<std::pair<std::string, std::string>> equal = {
-      {"1.0", "1.0.0"}, {"1.0-RC1", "1.0-rc-1"}, {"1.0+build.1", "1.0+build.2"}, {"1.0-final", "1.0"},
-      {"1.0-rc", "1.0.0-rc"}, {"01.2", "1.2"}};
+      {"1.0", "1.0.0"},     {"1.0-RC1", "1.0-rc-1"}, {"1.0+build.1", "1.0+build.2"},
+      {"1.0-final", "1.0"}, {"1.0-rc", "1.0.0-rc"},  {"01.2", "1.2"}};
   for (const auto& [a, b] : equal) EXPECT_EQ(Version(a), Version(b)) << a << " == " << b;
 }
 
@@ -47,12 +37,12 @@ TEST(Version, OrdersLikeTheResolver) {
 // and equal versions compare alike with every other one.
 TEST(Version, TheOrderIsATotalPreorder) {
   const std::vector<std::string> texts = {
-      "",        "0",       "1",          "01",        "1.0",      "1.0.0.0",   "1_0",     "1-0",       "1-ga",
-      "1-final", "1.0-ga",  "1-0-ga",     "1-ga-1",    "1-0-1",    "1-1",       "1.1",     "1-sp",      "1-bin",
-      "1-rc",    "1-cr",    "1-rc-1",     "1.0-RC1",   "1-1-rc",   "1-SNAPSHOT", "1-alpha", "1-a",       "1-b",
-      "1a",      "1-foo",   "1-bar",      "1-dev",     "1.min",    "1.max",     "1.x",     "1.*",       "1.+",
-      "1+meta",  "1.2.max", "1.2.5.1",    "ga",        "max",      "min",       "2",       "9999999999", "10000000000",
-      "1-ga-rc", "1-0-rc",  "1.0-final-1", "1-sp-1",   "1.min.1",  "1-max-ga"};
+      "",        "0",       "1",           "01",      "1.0",     "1.0.0.0",    "1_0",     "1-0",        "1-ga",
+      "1-final", "1.0-ga",  "1-0-ga",      "1-ga-1",  "1-0-1",   "1-1",        "1.1",     "1-sp",       "1-bin",
+      "1-rc",    "1-cr",    "1-rc-1",      "1.0-RC1", "1-1-rc",  "1-SNAPSHOT", "1-alpha", "1-a",        "1-b",
+      "1a",      "1-foo",   "1-bar",       "1-dev",   "1.min",   "1.max",      "1.x",     "1.*",        "1.+",
+      "1+meta",  "1.2.max", "1.2.5.1",     "ga",      "max",     "min",        "2",       "9999999999", "10000000000",
+      "1-ga-rc", "1-0-rc",  "1.0-final-1", "1-sp-1",  "1.min.1", "1-max-ga"};
   std::vector<Version> v(texts.begin(), texts.end());
   auto cmp = [](const Version& a, const Version& b) { return compare(a, b); };
   for (size_t i = 0; i < v.size(); ++i) {
@@ -120,7 +110,8 @@ TEST(VersionConstraint, ParsesEveryForm) {
     ASSERT_TRUE(parsed) << c.text;
     EXPECT_TRUE(parsed->preferred.empty()) << c.text;
     for (const std::string& v : c.inside) EXPECT_TRUE(parsed->interval.contains(Version(v))) << v << " in " << c.text;
-    for (const std::string& v : c.outside) EXPECT_FALSE(parsed->interval.contains(Version(v))) << v << " not in " << c.text;
+    for (const std::string& v : c.outside)
+      EXPECT_FALSE(parsed->interval.contains(Version(v))) << v << " not in " << c.text;
   }
   EXPECT_EQ(VersionConstraint::parse("1.2.3")->preferred.at(0).text(), "1.2.3");
   EXPECT_EQ(VersionConstraint::parse("latest.release")->latest, Latest::Release);
@@ -138,10 +129,10 @@ TEST(VersionConstraint, MergeKeepsTheHighestAllowedVersion) {
   };
   const std::vector<Case> cases = {
       {{"1.0", "2.0", "1.5"}, "2.0"},
-      {{"1.0", "[1.5,3.0)"}, "[1.5,3.0)"},    // preferred below the range gives way
+      {{"1.0", "[1.5,3.0)"}, "[1.5,3.0)"},  // preferred below the range gives way
       {{"2.0", "[1.5,3.0)"}, "2.0"},
       {{"[1.0,2.0)", "[1.5,3.0)"}, "[1.5,2.0)"},
-      {{"3.0", "[1.5,3.0)"}, std::nullopt},   // above the range
+      {{"3.0", "[1.5,3.0)"}, std::nullopt},  // above the range
       {{"[1.0,2.0)", "[2.0,3.0)"}, std::nullopt},
       {{"", "1.0"}, "1.0"},
   };

@@ -26,7 +26,8 @@ std::string readFailure(F&& read) {
 TEST(StackFrameFormat, WritesFourMembersAndReadsThemBack) {
   StackFrame withFile{"a.B", "run", "B.java", 12};
   StackFrame withoutFile{"a.B", "run", std::nullopt, -2};
-  EXPECT_EQ(json::write(withFile), R"({"declaringClass":"a.B","methodName":"run","fileName":["B.java"],"lineNumber":12})");
+  EXPECT_EQ(json::write(withFile),
+            R"({"declaringClass":"a.B","methodName":"run","fileName":["B.java"],"lineNumber":12})");
   EXPECT_EQ(json::write(withoutFile), R"({"declaringClass":"a.B","methodName":"run","fileName":[],"lineNumber":-2})");
   EXPECT_EQ(json::read<StackFrame>(json::write(withFile)), withFile);
   EXPECT_EQ(json::read<StackFrame>(json::write(withoutFile)), withoutFile);

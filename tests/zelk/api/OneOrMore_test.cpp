@@ -56,8 +56,12 @@ TEST(LauncherSubprocessConfig, Equality) {
 TEST(LauncherSubprocessConfig, JsonLeavesOutDefaultsInFieldOrder) {
   Config defaults{.cmd = {"git", "status"}, .env = {{"TERM", "dumb"}}, .cwd = "/tmp"};
   EXPECT_EQ(json::write(defaults), R"({"cmd":["git","status"],"env":{"TERM":"dumb"},"cwd":"/tmp"})");
-  Config none{.cmd = {"less", "build.zelk"}, .env = {}, .cwd = "/tmp", .timeoutMillis = 60000,
-              .mergeErrIntoOut = true, .propagateEnv = false};
+  Config none{.cmd = {"less", "build.zelk"},
+              .env = {},
+              .cwd = "/tmp",
+              .timeoutMillis = 60000,
+              .mergeErrIntoOut = true,
+              .propagateEnv = false};
   std::string full =
       R"({"cmd":["less","build.zelk"],"env":{},"cwd":"/tmp","timeoutMillis":60000,"mergeErrIntoOut":true,"propagateEnv":false})";
   EXPECT_EQ(json::write(none), full);

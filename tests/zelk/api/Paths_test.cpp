@@ -11,12 +11,30 @@ namespace {
 // taken apart, so both roads are held to the same answers.
 TEST(Paths, NormalizeForms) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/", "/"},           {"/a/b", "/a/b"},       {"a/b", "a/b"},      {"a", "a"},
-      {"/a/./b", "/a/b"},   {"/a//b", "/a/b"},      {"/a/b/", "/a/b"},   {"/a/b/..", "/a"},
-      {"/a/../b", "/b"},    {"./a", "a"},           {"a/.", "a"},        {".", ""},
-      {"", ""},             {"a/../..", ".."},      {"../a", "../a"},    {"/a/.b/c..", "/a/.b/c.."},
-      {"//a", "/a"},        {"/a/...", "/a/..."},   {"/a/.", "/a"},      {"/.a/b", "/.a/b"},
-      {"/a/..b/.c", "/a/..b/.c"}, {"a/./b", "a/b"},   {"/a/b/.", "/a/b"},  {"/a//", "/a"},
+      {"/", "/"},
+      {"/a/b", "/a/b"},
+      {"a/b", "a/b"},
+      {"a", "a"},
+      {"/a/./b", "/a/b"},
+      {"/a//b", "/a/b"},
+      {"/a/b/", "/a/b"},
+      {"/a/b/..", "/a"},
+      {"/a/../b", "/b"},
+      {"./a", "a"},
+      {"a/.", "a"},
+      {".", ""},
+      {"", ""},
+      {"a/../..", ".."},
+      {"../a", "../a"},
+      {"/a/.b/c..", "/a/.b/c.."},
+      {"//a", "/a"},
+      {"/a/...", "/a/..."},
+      {"/a/.", "/a"},
+      {"/.a/b", "/.a/b"},
+      {"/a/..b/.c", "/a/..b/.c"},
+      {"a/./b", "a/b"},
+      {"/a/b/.", "/a/b"},
+      {"/a//", "/a"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(Paths::normalize(in).native(), out) << in;
@@ -68,8 +86,15 @@ TEST(Paths, ClimbingAboveTheRoot) {
 TEST(Paths, NamesAfterTheRoot) {
   using Names = std::vector<std::string>;
   const std::pair<const char*, Names> cases[] = {
-      {"/", {}},           {"", {}},          {"/a/b", {"a", "b"}}, {"/a/b/", {"a", "b"}}, {"a/b", {"a", "b"}},
-      {"//a", {"a"}},      {"/a//b", {"a", "b"}}, {".", {"."}},    {"/a/../b", {"a", "..", "b"}},
+      {"/", {}},
+      {"", {}},
+      {"/a/b", {"a", "b"}},
+      {"/a/b/", {"a", "b"}},
+      {"a/b", {"a", "b"}},
+      {"//a", {"a"}},
+      {"/a//b", {"a", "b"}},
+      {".", {"."}},
+      {"/a/../b", {"a", "..", "b"}},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(Paths::names(in), out) << in;

@@ -53,9 +53,9 @@ TEST(ReadOptsFileLines, FailuresEndTheRead) {
 
 TEST(UserSetProperties, LeavesOutTheStandardGroups) {
   const std::map<std::string, std::string> before = platform::SystemProperties::all();
-  for (const char* name : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding",
-                           "ZELK_X", "file.encoding", "user.dir", "jdk.lang.Process.launchMechanism", "java",
-                           "line.separator", "pathological"})
+  for (const char* name :
+       {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X", "file.encoding",
+        "user.dir", "jdk.lang.Process.launchMechanism", "java", "line.separator", "pathological"})
     platform::SystemProperties::set(name, "v");
   std::map<std::string, std::string> selected = ClientUtil::getUserSetProperties();
   // The table is the process's own: put it back as it was.
@@ -66,8 +66,8 @@ TEST(UserSetProperties, LeavesOutTheStandardGroups) {
     else
       platform::SystemProperties::set(name, it->second);
   }
-  for (const char* kept : {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X",
-                           "pathological"})
+  for (const char* kept :
+       {"library.jline.path", "javax.net.ssl.trustStore", "Java.x", "stdout.encoding", "ZELK_X", "pathological"})
     EXPECT_TRUE(selected.contains(kept)) << kept;
   for (const char* dropped : {"file.encoding", "user.dir", "user.home", "os.name", "jdk.lang.Process.launchMechanism",
                               "java", "line.separator"})

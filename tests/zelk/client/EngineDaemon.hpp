@@ -41,8 +41,9 @@ class EngineDaemons {
                           const std::map<std::string, std::string>& env = {}) {
     platform::ProcessSetup processSetup;
     // The idle time-out ends a daemon that a failed test left behind.
-    processSetup.command = {"java", "-Dzelk.server_timeout=60000", "-cp", jar().string(), "zelk.daemon.ZelkDaemonMain",
-                    dir.string(), "regular", useFileLocks ? "true" : "false"};
+    processSetup.command = {"java",         "-Dzelk.server_timeout=60000",  "-cp",
+                            jar().string(), "zelk.daemon.ZelkDaemonMain",   dir.string(),
+                            "regular",      useFileLocks ? "true" : "false"};
     processSetup.environment = env;
     processSetup.input = platform::Redirect::null();
     processSetup.output = platform::Redirect::writeTo(dir / "stdout");

@@ -1,14 +1,14 @@
 #include "zelk/client/ServerLauncher.hpp"
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "platform/ForkedChild.hpp"
 #include "zelk/api/TempFolder.hpp"
@@ -96,7 +96,8 @@ TEST_P(LaunchOrConnect, TheFirstRunStartsTheDaemonAndTheNextReusesIt) {
       "Reading server port: " + tmp.root().string(),
   };
   ASSERT_GE(first.log.size(), started.size() + 2);
-  EXPECT_THAT(std::vector<std::string>(first.log.begin(), first.log.begin() + started.size()), ElementsAreArray(started));
+  EXPECT_THAT(std::vector<std::string>(first.log.begin(), first.log.begin() + started.size()),
+              ElementsAreArray(started));
   EXPECT_THAT(std::vector<std::string>(first.log.end() - 2, first.log.end()),
               ElementsAreArray({std::string("Read server port"), "Connecting: " + std::to_string(launched.port)}));
   EXPECT_EQ(launched.toString(), "Launched(Some(Socket[addr=localhost/127.0.0.1,port=" + std::to_string(launched.port) +
@@ -130,7 +131,8 @@ TEST_P(LaunchOrConnect, ADaemonWithAnotherFingerprintIsRetired) {
   changed.fingerprint.jvmOpts = {"-Xss10m", "-Xmx1g"};
   std::int64_t newPid = pidOf(changed().server);
   EXPECT_NE(newPid, oldPid);
-  EXPECT_TRUE(eventually([&] { return !platform::isProcessAlive(static_cast<int>(oldPid)); })) << "the old daemon exits";
+  EXPECT_TRUE(eventually([&] { return !platform::isProcessAlive(static_cast<int>(oldPid)); }))
+      << "the old daemon exits";
   ASSERT_GE(changed.log.size(), 4u);
   EXPECT_EQ(changed.log[1], "JVM options changed (List(-Xss10m) -> List(-Xss10m, -Xmx1g))");
   EXPECT_EQ(changed.log[2], "Terminating old daemon due to config mismatch: " + kFingerprint.toString() + " -> " +
@@ -275,7 +277,8 @@ TEST(LaunchOrConnectFiles, UnreadableProcessIdsAndPortsAreRetriedUntilTheBudgetE
   const std::string port = std::to_string(listener.port);
   const Case cases[] = {
       {std::nullopt, port, "java.lang.Exception: Failed to determine server status (timeout was 100ms)"},
-      {std::to_string(::getpid()) + "\n", port, "java.lang.Exception: Failed to determine server status (timeout was 100ms)"},
+      {std::to_string(::getpid()) + "\n", port,
+       "java.lang.Exception: Failed to determine server status (timeout was 100ms)"},
       {"999999999", port, "java.lang.Exception: Failed to determine server status (timeout was 100ms)"},
       {"-1", port + "\n", "java.lang.NumberFormatException: For input string: \"" + port + "\n\""},
       {"-1", std::nullopt, "java.nio.file.NoSuchFileException: "},

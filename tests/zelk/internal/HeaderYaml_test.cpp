@@ -70,7 +70,9 @@ TEST(HeaderYaml, DocumentsAndShapes) {
       {"---\n", "null"},
       {"hello", R"("hello")"},
       {"a: 1\n---\nb: 2\n", R"({"a":"1"})"},
-      {"\xEF\xBB\xBF" "a: ~", R"({"a":"~"})"},
+      {"\xEF\xBB\xBF"
+       "a: ~",
+       R"({"a":"~"})"},
       {"- [a, b]\n- {c: d}", R"([["a","b"],{"c":"d"}])"},
       {"a: &x [1, 2]\nb: *x", R"({"a":["1","2"],"b":["1","2"]})"},
       {"a: &x v\nb: *x", R"({"a":"v","b":"v"})"},
@@ -100,9 +102,9 @@ TEST(HeaderYaml, PlainLinesReadAsTheLibraryReadsThem) {
       "a: b\n" + key1025 + ": v",
       // lists of plain words under a key
       "k:\n  - a", "k:\n  - a\n  - b\n", "k:\n- a\n- b", "k:\n    - a\nj: b\nl:\n - c", "k:", "k:\nj: b",
-      "k:\n  - a\n    - b", "k:\n  - a\n - b", "k:\n  - a\n  b", "k:\n  -a", "k:\n  - ", "k:\n  - a b",
-      "k:\n  - null", "k:\n  - ~", "k:\n  - a:", "k:\n  - a:b", "k:\n  - -a", "k:\n  - a\n\nj: b", "k:\n  - [a]",
-      "k:\n  - a\r\n", "k: \n  - a", "k:\n\t- a", "k:\n  - a\n  - b\nk:\n  - c", "- a\n- b", "k:\n  - a\n  -"};
+      "k:\n  - a\n    - b", "k:\n  - a\n - b", "k:\n  - a\n  b", "k:\n  -a", "k:\n  - ", "k:\n  - a b", "k:\n  - null",
+      "k:\n  - ~", "k:\n  - a:", "k:\n  - a:b", "k:\n  - -a", "k:\n  - a\n\nj: b", "k:\n  - [a]", "k:\n  - a\r\n",
+      "k: \n  - a", "k:\n\t- a", "k:\n  - a\n  - b\nk:\n  - c", "- a\n- b", "k:\n  - a\n  -"};
   for (const std::string& yaml : headers) {
     SCOPED_TRACE(yaml);
     std::optional<json::Value> parsed;
@@ -129,7 +131,7 @@ std::string readingOf(std::optional<json::Value> (*read)(std::string_view), cons
 // edits drawn from the characters that decide which reader may take a line.
 TEST(HeaderYaml, GeneratedLinesReadAsTheLibraryReadsThem) {
   const std::vector<std::string> seeds = {"a: x", "zelk-jvm-version: temurin:17\nk: v\n", "k: a b\nl: 1.5", "k:\nl: ~",
-                                        "k: nulls\nn: xNull"};
+                                          "k: nulls\nn: xNull"};
   const std::string alphabet = "aklnuNUL1-_.:/ #~'\"!&*[]{},|>\n\r\t\xC3\xA9\xEF\xBB\xBF";
   std::mt19937 random(20270103);
   for (int round = 0; round < 20000; ++round) {
@@ -139,8 +141,12 @@ TEST(HeaderYaml, GeneratedLinesReadAsTheLibraryReadsThem) {
       char c = alphabet[random() % alphabet.size()];
       switch (random() % 3) {
         case 0: yaml.insert(at, 1, c); break;
-        case 1: if (at < yaml.size()) yaml.erase(at, 1); break;
-        default: if (at < yaml.size()) yaml[at] = c; break;
+        case 1:
+          if (at < yaml.size()) yaml.erase(at, 1);
+          break;
+        default:
+          if (at < yaml.size()) yaml[at] = c;
+          break;
       }
     }
     ASSERT_EQ(readingOf(&HeaderYaml::readFirstDocument, yaml), readingOf(&HeaderYaml::readWithParser, yaml)) << yaml;
@@ -175,7 +181,8 @@ std::string failure(const std::string& yaml) {
 
 TEST(HeaderYaml, SyntaxErrorsNameTheProblemAndItsPlace) {
   EXPECT_EQ(failure<YamlSyntaxException>("a: *x"), "the referenced anchor is not defined at line 1, column 4");
-  EXPECT_EQ(failure<YamlSyntaxException>("a: b: c"), "mapping values are not allowed in this context at line 1, column 5");
+  EXPECT_EQ(failure<YamlSyntaxException>("a: b: c"),
+            "mapping values are not allowed in this context at line 1, column 5");
   EXPECT_NE(failure<YamlSyntaxException>("a: [1, 2"), "<none>");
   EXPECT_NE(failure<YamlSyntaxException>("a: \"unclosed"), "<none>");
 }

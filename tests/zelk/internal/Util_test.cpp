@@ -60,8 +60,10 @@ TEST(ParseYaml, FailuresOfEachKind) {
       {"- [~a, b]", "<none>", false},
       {"- [null, b]", "Failed de-serializing config key $[0][0]: expected string got null", true},
       {"a: b: c", "mapping values are not allowed in this context at line 1, column 5", true},
-      {"a: &x [*x]", kHeaderFile + " Failed de-serializing config key $ Recursive alias *x at line 1, column 8: "
-                                   "it names a node that contains it", false},
+      {"a: &x [*x]",
+       kHeaderFile + " Failed de-serializing config key $ Recursive alias *x at line 1, column 8: "
+                     "it names a node that contains it",
+       false},
   };
   for (const Case& c : cases) {
     Result::Of<Util::HeaderMap> result = Util::parseYaml0("build header", c.text);

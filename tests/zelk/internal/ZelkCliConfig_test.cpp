@@ -63,13 +63,20 @@ TEST(ZelkCliConfig, TokenGrouping) {
     Args args;
     std::function<bool(const ZelkCliConfig&)> holds;
   } cases[] = {
-      {"task then option", {"task", "--no-daemon"},
-       [](auto& c) { return !c.noDaemon && c.leftoverArgs == Args{"task", "--no-daemon"}; }},
-      {"option then task", {"--no-daemon", "task"},
+      {"task then option",
+       {"task", "--no-daemon"},
+       [](auto& c) {
+         return !c.noDaemon && c.leftoverArgs == Args{"task", "--no-daemon"};
+       }},
+      {"option then task",
+       {"--no-daemon", "task"},
        [](auto& c) { return c.noDaemon && c.leftoverArgs == Args{"task"}; }},
       {"combined flags", {"-ib"}, [](auto& c) { return c.interactive && c.ringBell && c.leftoverArgs.empty(); }},
-      {"unknown letter applies nothing of the token", {"-iz", "--bsp"},
-       [](auto& c) { return !c.interactive && !c.bsp && c.leftoverArgs == Args{"-iz", "--bsp"}; }},
+      {"unknown letter applies nothing of the token",
+       {"-iz", "--bsp"},
+       [](auto& c) {
+         return !c.interactive && !c.bsp && c.leftoverArgs == Args{"-iz", "--bsp"};
+       }},
       {"-j4", {"-j4"}, [](auto& c) { return c.threadCountRaw == "4"; }},
       {"-j=4", {"-j=4"}, [](auto& c) { return c.threadCountRaw == "4"; }},
       {"-j 4", {"-j", "4"}, [](auto& c) { return c.threadCountRaw == "4"; }},
@@ -77,39 +84,69 @@ TEST(ZelkCliConfig, TokenGrouping) {
       {"--jobs=4", {"--jobs=4"}, [](auto& c) { return c.threadCountRaw == "4"; }},
       {"--jobs= empty", {"--jobs="}, [](auto& c) { return c.threadCountRaw == ""; }},
       {"flags then a value letter", {"-ij4"}, [](auto& c) { return c.interactive && c.threadCountRaw == "4"; }},
-      {"value takes an option-like token", {"--jobs", "--bsp"},
+      {"value takes an option-like token",
+       {"--jobs", "--bsp"},
        [](auto& c) { return c.threadCountRaw == "--bsp" && !c.bsp && c.leftoverArgs.empty(); }},
-      {"flag with a value ends options", {"--bsp=true", "x"},
-       [](auto& c) { return !c.bsp && c.leftoverArgs == Args{"--bsp=true", "x"}; }},
-      {"unknown long option ends options", {"--nope", "--bsp"},
-       [](auto& c) { return !c.bsp && c.leftoverArgs == Args{"--nope", "--bsp"}; }},
-      {"-- is a task argument", {"--", "--bsp"},
-       [](auto& c) { return !c.bsp && c.leftoverArgs == Args{"--", "--bsp"}; }},
-      {"- and dashes", {"-", "---"}, [](auto& c) { return c.leftoverArgs == Args{"-", "---"}; }},
-      {"field-name spellings", {"--useFileLocks", "--bspInstall", "--noWaitForBuildLock"},
+      {"flag with a value ends options",
+       {"--bsp=true", "x"},
+       [](auto& c) {
+         return !c.bsp && c.leftoverArgs == Args{"--bsp=true", "x"};
+       }},
+      {"unknown long option ends options",
+       {"--nope", "--bsp"},
+       [](auto& c) {
+         return !c.bsp && c.leftoverArgs == Args{"--nope", "--bsp"};
+       }},
+      {"-- is a task argument",
+       {"--", "--bsp"},
+       [](auto& c) {
+         return !c.bsp && c.leftoverArgs == Args{"--", "--bsp"};
+       }},
+      {"- and dashes",
+       {"-", "---"},
+       [](auto& c) {
+         return c.leftoverArgs == Args{"-", "---"};
+       }},
+      {"field-name spellings",
+       {"--useFileLocks", "--bspInstall", "--noWaitForBuildLock"},
        [](auto& c) { return c.useFileLocks && c.bspInstall && c.noWaitForBuildLock; }},
-      {"kebab spellings", {"--use-file-locks", "--bsp-install", "--no-wait-for-build-lock"},
+      {"kebab spellings",
+       {"--use-file-locks", "--bsp-install", "--no-wait-for-build-lock"},
        [](auto& c) { return c.useFileLocks && c.bspInstall && c.noWaitForBuildLock; }},
-      {"explicit names only", {"--showVersion"},
+      {"explicit names only",
+       {"--showVersion"},
        [](auto& c) { return !c.showVersion && c.leftoverArgs == Args{"--showVersion"}; }},
-      {"no option for the leftover", {"--task", "x"}, [](auto& c) { return c.leftoverArgs == Args{"--task", "x"}; }},
-      {"help and version only set flags", {"--help", "--version", "-v"},
+      {"no option for the leftover",
+       {"--task", "x"},
+       [](auto& c) {
+         return c.leftoverArgs == Args{"--task", "x"};
+       }},
+      {"help and version only set flags",
+       {"--help", "--version", "-v"},
        [](auto& c) { return c.help && c.showVersion; }},
       {"meta level", {"--meta-level", "-1"}, [](auto& c) { return c.metaLevel == -1; }},
       {"meta level short", {"-L-1"}, [](auto& c) { return c.metaLevel == -1; }},
       {"meta level plus", {"-L", "+7"}, [](auto& c) { return c.metaLevel == 7; }},
-      {"only the last value converts", {"--meta-level", "x", "--meta-level", "1"},
+      {"only the last value converts",
+       {"--meta-level", "x", "--meta-level", "1"},
        [](auto& c) { return c.metaLevel == 1; }},
       {"ticker in capitals", {"--ticker", "TRUE"}, [](auto& c) { return c.ticker == true; }},
       {"notify watch", {"--notify-watch", "false"}, [](auto& c) { return !c.watchViaFsNotify; }},
-      {"define", {"--define", "a=b=c", "-Dx=1", "-D", "x=2"},
+      {"define",
+       {"--define", "a=b=c", "-Dx=1", "-D", "x=2"},
        [](auto& c) {
          return c.extraSystemProperties == std::map<std::string, std::string>{{"a", "b=c"}, {"x", "2"}};
        }},
-      {"imports in order", {"--import", "b", "--import=a"}, [](auto& c) { return c.imports == Args{"b", "a"}; }},
-      {"remote cache", {"--remote-cache-location", "file:/c", "--remote-cache-salt=s"},
+      {"imports in order",
+       {"--import", "b", "--import=a"},
+       [](auto& c) {
+         return c.imports == Args{"b", "a"};
+       }},
+      {"remote cache",
+       {"--remote-cache-location", "file:/c", "--remote-cache-salt=s"},
        [](auto& c) { return c.remoteCacheLocation == "file:/c" && c.remoteCacheSalt == "s" && !c.remoteCacheFilter; }},
-      {"home relative", {"--home", "sub/dir"},
+      {"home relative",
+       {"--home", "sub/dir"},
        [](auto& c) { return c.home == api::BuildCtx::workspaceRoot() / "sub/dir"; }},
       {"home absolute", {"-h", "/x/./y"}, [](auto& c) { return c.home == "/x/y"; }},
   };

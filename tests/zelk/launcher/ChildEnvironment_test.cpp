@@ -12,8 +12,12 @@ using Env = ChildEnvironment::Env;
 // the merged map.
 TEST(ChildEnvironment, OverridesTakeTheirPlacesInTheMergedMap) {
   const Env base{{"B", "base b"}, {"D", "base d"}, {"caf\xc3\xa9", "\""}};
-  const Env cases[] = {{}, {{"A", "new first"}}, {{"B", "over b"}}, {{"C", "between"}, {"D", "over d"}},
-                       {{"Z", "after"}, {"\xff", "last"}}, {{"B", ""}, {"caf\xc3\xa9", "over"}}};
+  const Env cases[] = {{},
+                       {{"A", "new first"}},
+                       {{"B", "over b"}},
+                       {{"C", "between"}, {"D", "over d"}},
+                       {{"Z", "after"}, {"\xff", "last"}},
+                       {{"B", ""}, {"caf\xc3\xa9", "over"}}};
   for (const Env& overrides : cases) {
     ChildEnvironment env{Env(base), overrides};
     Env expected = overrides;

@@ -17,9 +17,7 @@ using ::testing::StartsWith;
 using Path = std::filesystem::path;
 using ClassPath = std::vector<std::string>;  // the texts of its files
 
-std::string read(const Path& file) {
-  return zelk::toolbox::readWholeFile(file).value_or("");
-}
+std::string read(const Path& file) { return zelk::toolbox::readWholeFile(file).value_or(""); }
 
 api::JsonFormat<std::string> textFormat = api::JsonFormat<std::string>::derived();
 
@@ -34,11 +32,15 @@ TEST(CoursierClient, FromPotentiallyRelativeSerializedPath) {
 
 class CachedTest : public ::testing::Test {
  protected:
-  std::string run(const std::string& key, std::function<bool(const std::string&)> valid = [](const std::string&) {
-    return true;
-  }) {
-    return CoursierClient::cached<std::string>(file, key, valid, [&] { ++computed; return std::string("fresh"); },
-                                               textFormat);
+  std::string run(
+      const std::string& key, std::function<bool(const std::string&)> valid = [](const std::string&) { return true; }) {
+    return CoursierClient::cached<std::string>(
+        file, key, valid,
+        [&] {
+          ++computed;
+          return std::string("fresh");
+        },
+        textFormat);
   }
 
   api::testing::TempFolder tmp;
@@ -130,7 +132,8 @@ TEST_F(ResolveZelkDaemonTest, ConfiguredRepositoriesComeFirst) {
 }
 
 TEST_F(ResolveZelkDaemonTest, MirrorsApply) {
-  auto mirrors = tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
+  auto mirrors =
+      tmp.file("mirrors.properties", "test.from=http://127.0.0.1:9/unreachable\ntest.to=" + server.url() + "\n");
   env["COURSIER_MIRRORS"] = mirrors.string();
   ClassPath classPath = resolve({"http://127.0.0.1:9/unreachable"});
   ASSERT_EQ(classPath.size(), 1u);
@@ -157,7 +160,8 @@ TEST_F(ResolveZelkDaemonTest, TheSharedConfigurationFileGivesCredentialsAndMirro
   std::string unreachable = "http://127.0.0.1:9/team";
   auto config = tmp.file("config.json", R"({"repositories": {
       "credentials": [{"host": "127.0.0.1", "user": "alice", "password": "s3cret", "realm": "Team"}],
-      "mirrors": [")" + secure.url() + "/=" + unreachable + R"("]}})");
+      "mirrors": [")" + secure.url() +
+                                            "/=" + unreachable + R"("]}})");
   env["SCALA_CLI_CONFIG"] = config.string();
   env["COURSIER_REPOSITORIES"] = unreachable;
   ClassPath classPath = resolve({});
@@ -173,8 +177,9 @@ TEST_F(ResolveZelkDaemonTest, BadRepositoriesAndMissingArtifactsFailClearly) {
     resolve({"foo"});
     FAIL() << "expected a failure";
   } catch (const lang::RuntimeException& e) {
-    EXPECT_EQ(e.toString(), "java.lang.RuntimeException: Invalid repository string:\n"
-                            "  Error parsing URL foo (no protocol: foo)\n\n");
+    EXPECT_EQ(e.toString(),
+              "java.lang.RuntimeException: Invalid repository string:\n"
+              "  Error parsing URL foo (no protocol: foo)\n\n");
   }
   env["COURSIER_REPOSITORIES"] = server.url() + "/elsewhere";
   try {

@@ -59,7 +59,8 @@ TEST(DaemonRpcClient, WritesTheInitialMessageFirstAndWaitsForNothing) {
 TEST(DaemonRpcClient, OnlyTheFinalResponse) {
   Connection c;
   c.connect();
-  c.daemon.send(R"({"$type":"Response","data":[1,{"exitCode":3,"metadata":"m","more":1}]})" "\n");
+  c.daemon.send(R"({"$type":"Response","data":[1,{"exitCode":3,"metadata":"m","more":1}]})"
+                "\n");
   EXPECT_EQ(c.client->apply(RunCommand{}), (RunCommandResult{3, "m"}));
   EXPECT_TRUE(c.answers().empty());
   c.client->close();
@@ -74,17 +75,25 @@ TEST(DaemonRpcClient, ServesRequestsAndRelaysOutputInOrderWhileWaiting) {
 
   Connection c;
   c.connect();
-  c.daemon.send(
-      R"({"$type":"Stdout","msg":{"$type":"Print","s":"one"}})" "\n"
-      R"({"$type":"Log","message":{"$type":"Info","s":"dropped"}})" "\n"
-      R"({"$type":"Stderr","msg":{"$type":"Print","s":"two"}})" "\n"
-      "\n"
-      R"({"$type":"Stderr","msg":"Flush"})" "\r\n"
-      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["git"],"env":{},"cwd":"/"}}})" "\n"
-      R"({"$type":"Stdout","msg":{"$type":"Print","s":"three"}})" "\n"
-      R"({"$type":"Ask","data":{"$type":"PollStdin"}})" "\n"
-      R"({"$type":"Ask","data":{"$type":"PollStdin"}})" "\n"
-      R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n");
+  c.daemon.send(R"({"$type":"Stdout","msg":{"$type":"Print","s":"one"}})"
+                "\n"
+                R"({"$type":"Log","message":{"$type":"Info","s":"dropped"}})"
+                "\n"
+                R"({"$type":"Stderr","msg":{"$type":"Print","s":"two"}})"
+                "\n"
+                "\n"
+                R"({"$type":"Stderr","msg":"Flush"})"
+                "\r\n"
+                R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["git"],"env":{},"cwd":"/"}}})"
+                "\n"
+                R"({"$type":"Stdout","msg":{"$type":"Print","s":"three"}})"
+                "\n"
+                R"({"$type":"Ask","data":{"$type":"PollStdin"}})"
+                "\n"
+                R"({"$type":"Ask","data":{"$type":"PollStdin"}})"
+                "\n"
+                R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+                "\n");
   EXPECT_EQ(c.client->apply(RunCommand{}).exitCode, 0);
   EXPECT_EQ(c.seen, (std::vector<std::string>{"out one", "err two", "err flush", "run git", "out three"}));
   EXPECT_EQ(c.answers(), (std::vector<std::string>{R"({"$type":"Response","data":[1,{"exitCode":7}]})",
@@ -96,18 +105,23 @@ TEST(DaemonRpcClient, AFailingHandlerIsAnsweredWithItsFailureAndTheWaitGoesOn) {
   Connection c;
   c.runSubprocess = [](const RunSubprocess&) -> SubprocessResult { throw lang::IOException("boom: twice"); };
   c.connect();
-  c.daemon.send(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})" "\n"
-                R"({"$type":"Response","data":[1,{"exitCode":5}]})" "\n");
+  c.daemon.send(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})"
+                "\n"
+                R"({"$type":"Response","data":[1,{"exitCode":5}]})"
+                "\n");
   EXPECT_EQ(c.client->apply(RunCommand{}).exitCode, 5);
-  EXPECT_EQ(c.answers(), std::vector<std::string>{
-                             R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"java.io.IOException","msg":"boom: twice","stack":[]}]}]})"});
+  EXPECT_EQ(
+      c.answers(),
+      std::vector<std::string>{
+          R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"java.io.IOException","msg":"boom: twice","stack":[]}]}]})"});
 }
 
 TEST(DaemonRpcClient, AFatalHandlerFailureLeavesUnanswered) {
   Connection c;
   c.runSubprocess = [](const RunSubprocess&) -> SubprocessResult { throw lang::OutOfMemoryError("gone"); };
   c.connect();
-  c.daemon.send(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})" "\n");
+  c.daemon.send(R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})"
+                "\n");
   EXPECT_THROW(c.client->apply(RunCommand{}), lang::OutOfMemoryError);
   EXPECT_TRUE(c.answers().empty());
 }
@@ -116,7 +130,8 @@ TEST(DaemonRpcClient, AFailureAnswerIsThrownAsTheRebuiltChain) {
   Connection c;
   c.connect();
   c.daemon.send(
-      R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"zelk.Boom","msg":"outer","stack":[{"declaringClass":"a.B","methodName":"m","fileName":["B.java"],"lineNumber":3}]},{"clsName":"java.io.IOException","msg":null,"stack":[]}]}]})" "\n");
+      R"({"$type":"Response","data":[0,{"exceptions":[{"clsName":"zelk.Boom","msg":"outer","stack":[{"declaringClass":"a.B","methodName":"m","fileName":["B.java"],"lineNumber":3}]},{"clsName":"java.io.IOException","msg":null,"stack":[]}]}]})"
+      "\n");
   try {
     c.client->apply(RunCommand{});
     FAIL();
@@ -138,16 +153,28 @@ TEST(DaemonRpcClient, FailuresThatEndTheWait) {
     std::string failure;
   };
   for (const Case& k : std::vector<Case>{
-           {R"({"$type":"Stdout","msg":{"$type":"Print","s":"x"}})" "\n",
+           {R"({"$type":"Stdout","msg":{"$type":"Print","s":"x"}})"
+            "\n",
             "java.lang.IllegalStateException: Zelk daemon terminated unexpectedly. Connection DaemonRpcClient"},
            {"", "java.lang.IllegalStateException: Zelk daemon terminated unexpectedly. Connection DaemonRpcClient"},
-           {R"({"$type":"Response","data":[0,{"exceptions":[]}]})" "\n", "java.lang.RuntimeException: causeChain must be non-empty"},
-           {R"({"$type":"Ask","data":{"$type":"Shutdown"}})" "\n", "$['data'] | invalid tag for tagged object: Shutdown at index 22"},
-           {R"({"$type":"Response","data":[1,{"metadata":""}]})" "\n", "$['data'][1] | missing keys in dictionary: exitCode at index 30"},
-           {R"({"$type":"Ping"})" "\n", "$ | invalid tag for tagged object: Ping at index 0"},
-           {R"({"$type":"Response","data":null})" "\n",
+           {R"({"$type":"Response","data":[0,{"exceptions":[]}]})"
+            "\n",
+            "java.lang.RuntimeException: causeChain must be non-empty"},
+           {R"({"$type":"Ask","data":{"$type":"Shutdown"}})"
+            "\n",
+            "$['data'] | invalid tag for tagged object: Shutdown at index 22"},
+           {R"({"$type":"Response","data":[1,{"metadata":""}]})"
+            "\n",
+            "$['data'][1] | missing keys in dictionary: exitCode at index 30"},
+           {R"({"$type":"Ping"})"
+            "\n",
+            "$ | invalid tag for tagged object: Ping at index 0"},
+           {R"({"$type":"Response","data":null})"
+            "\n",
             "java.lang.IllegalStateException: No case for a Response line without its payload"},
-           {R"({"$type":"Stdout","msg":null})" "\n", "java.lang.IllegalStateException: No case for a Stdout line without its payload"},
+           {R"({"$type":"Stdout","msg":null})"
+            "\n",
+            "java.lang.IllegalStateException: No case for a Stdout line without its payload"},
        }) {
     Connection c;
     c.connect();

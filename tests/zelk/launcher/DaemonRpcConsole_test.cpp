@@ -15,9 +15,14 @@ using rpc::testing::ConsoleCapture;
 using rpc::testing::failureOf;
 using rpc::testing::Peer;
 
-std::string out(const std::string& text) { return R"({"$type":"Stdout","msg":{"$type":"Print","s":")" + text + "\"}}\n"; }
-std::string err(const std::string& text) { return R"({"$type":"Stderr","msg":{"$type":"Print","s":")" + text + "\"}}\n"; }
-const std::string kDone = R"({"$type":"Response","data":[1,{"exitCode":0}]})" "\n";
+std::string out(const std::string& text) {
+  return R"({"$type":"Stdout","msg":{"$type":"Print","s":")" + text + "\"}}\n";
+}
+std::string err(const std::string& text) {
+  return R"({"$type":"Stderr","msg":{"$type":"Print","s":")" + text + "\"}}\n";
+}
+const std::string kDone = R"({"$type":"Response","data":[1,{"exitCode":0}]})"
+                          "\n";
 
 // A daemon connection whose console is a ConsoleCapture.
 struct ConsoleConnection {
@@ -42,14 +47,18 @@ struct ConsoleConnection {
 TEST(DaemonRpcConsole, KeepsTheOrderOfBothStreamsAndIsOutWhenTheAnswerArrives) {
   ConsoleConnection c;
   c.daemon.send(out("one\\n") + out("two\\n") + err("three\\n") + out("four ") + out("five\\n") +
-                R"({"$type":"Stdout","msg":{"$type":"Print","s":"caf\u00e9\n"}})" "\n" + err("six\\n") + kDone);
+                R"({"$type":"Stdout","msg":{"$type":"Print","s":"caf\u00e9\n"}})"
+                "\n" +
+                err("six\\n") + kDone);
   EXPECT_EQ(c.client->apply(RunCommand{}).exitCode, 0);
   EXPECT_EQ(c.console.written(), "one\ntwo\nthree\nfour five\ncaf\xc3\xa9\nsix\n");
 }
 
 TEST(DaemonRpcConsole, OutputIsOutBeforeAnyDaemonRequestIsServed) {
   ConsoleConnection c;
-  const std::string ask = R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})" "\n";
+  const std::string ask =
+      R"({"$type":"Ask","data":{"$type":"RunSubprocess","config":{"cmd":["x"],"env":{},"cwd":"/"}}})"
+      "\n";
   c.daemon.send(out("compiling\\n") + err("Password: ") + ask + out("more\\n") + ask + kDone);
   c.client->apply(RunCommand{});
   EXPECT_EQ(c.seenBySubprocesses, (std::vector<std::string>{"compiling\nPassword: ", "compiling\nPassword: more\n"}));

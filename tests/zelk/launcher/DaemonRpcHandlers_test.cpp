@@ -56,7 +56,9 @@ TEST(RunSubprocessHandler, ExitCodesAndFailures) {
            {"no time-out", sh("sleep 0.05; exit 4", -1), {4}},
            {"time-out 0", sh("exec sleep 5", 0), {143}},
            {"negative time-out", sh("exec sleep 5", -7), {143}},
-           {"termination ignored", sh("trap '' TERM; sleep 5", 300), {137}},  // the time-out leaves the shell time to set its trap
+           {"termination ignored",
+            sh("trap '' TERM; sleep 5", 300),
+            {137}},  // the time-out leaves the shell time to set its trap
            {"termination handled", sh("trap 'exit 9' TERM; sleep 5 & wait", 300), {9, 143}},
        })
     EXPECT_TRUE(std::count(c.codes.begin(), c.codes.end(), runConfig(c.config)) == 1) << c.what;

@@ -16,16 +16,18 @@ TEST(DaemonRpcMessages, InitializeIsWrittenWhole) {
       R"({"interactive":true,"clientPid":812,"clientZelkVersion":"1.2.0","clientJavaVersion":"/opt/jvm/25","clientJvmOpts":["-Xmx2g"],"args":["compile"],"env":{"HOME":"/home/u"},"userSpecifiedProperties":{},"zelkRepositories":[]})";
   EXPECT_EQ(json::write(init), line);
   EXPECT_EQ(json::read<Initialize>(line), init);
-  EXPECT_EQ(json::write(Initialize{}),
-            R"({"interactive":false,"clientPid":0,"clientZelkVersion":"","clientJavaVersion":"","clientJvmOpts":[],"args":[],"env":{},"userSpecifiedProperties":{},"zelkRepositories":[]})");
+  EXPECT_EQ(
+      json::write(Initialize{}),
+      R"({"interactive":false,"clientPid":0,"clientZelkVersion":"","clientJavaVersion":"","clientJvmOpts":[],"args":[],"env":{},"userSpecifiedProperties":{},"zelkRepositories":[]})");
   std::string extra = line;
   extra.insert(1, R"("extra":[1,2],)");
   EXPECT_EQ(json::read<Initialize>(extra), init);
-  EXPECT_EQ(failureOf([] {
-              json::read<Initialize>(
-                  R"({"zelkRepositories":[],"interactive":true,"clientPid":1,"clientZelkVersion":"","clientJavaVersion":"","clientJvmOpts":[],"userSpecifiedProperties":{}})");
-            }),
-            "$ | missing keys in dictionary: args, env at index 0");
+  EXPECT_EQ(
+      failureOf([] {
+        json::read<Initialize>(
+            R"({"zelkRepositories":[],"interactive":true,"clientPid":1,"clientZelkVersion":"","clientJavaVersion":"","clientJvmOpts":[],"userSpecifiedProperties":{}})");
+      }),
+      "$ | missing keys in dictionary: args, env at index 0");
 }
 
 // The launcher streams its Initialize line: a large environment goes out in
@@ -86,14 +88,15 @@ TEST(DaemonRpcMessages, DaemonRequestsRead) {
     std::string json;
     ServerToClient request;
   };
-  for (const Case& c : std::vector<Case>{
-           {R"({"$type":"RunSubprocess","config":{"cmd":["git","status"],"env":{},"cwd":"/tmp"}})", RunSubprocess{git}},
-           {R"({"$type":"zelk.launcher.DaemonRpc.ServerToClient.RunSubprocess","config":{"cwd":"/tmp","env":[],"cmd":["git","status"]},"extra":1})",
-            RunSubprocess{git}},
-           {R"({"$type":"PollStdin"})", PollStdin{}},
-           {R"({"extra":1,"$type":"GetTerminalDims"})", GetTerminalDims{}},
-           {R"({"$type":"zelk.launcher.DaemonRpc.ServerToClient.GetTerminalDims"})", GetTerminalDims{}},
-       }) {
+  for (
+      const Case& c : std::vector<Case>{
+          {R"({"$type":"RunSubprocess","config":{"cmd":["git","status"],"env":{},"cwd":"/tmp"}})", RunSubprocess{git}},
+          {R"({"$type":"zelk.launcher.DaemonRpc.ServerToClient.RunSubprocess","config":{"cwd":"/tmp","env":[],"cmd":["git","status"]},"extra":1})",
+           RunSubprocess{git}},
+          {R"({"$type":"PollStdin"})", PollStdin{}},
+          {R"({"extra":1,"$type":"GetTerminalDims"})", GetTerminalDims{}},
+          {R"({"$type":"zelk.launcher.DaemonRpc.ServerToClient.GetTerminalDims"})", GetTerminalDims{}},
+      }) {
     EXPECT_EQ(json::read<ServerToClient>(c.json), c.request) << c.json;
     EXPECT_EQ(json::read<ServerToClient>(json::write(c.request)), c.request);
   }
@@ -141,12 +144,15 @@ TEST(DaemonRpcMessages, RequestReadFailures) {
            {cfg + R"({})", "$['config'] | missing keys in dictionary: cmd, env, cwd at index 34"},
            {cfg + R"({"cmd":[],"env":{}})", "$['config'] | missing keys in dictionary: cwd at index 34"},
            {cfg + R"("x")", "$['config'] | expected dictionary got string at index 34"},
-           {cfg + R"({"cmd":"ls","env":{},"cwd":"/"})", "$['config']['cmd'] | expected sequence got string at index 41"},
-           {cfg + R"({"cmd":[],"env":1,"cwd":"/"})", "$['config']['env'] | expected map or sequence got number at index 50"},
+           {cfg + R"({"cmd":"ls","env":{},"cwd":"/"})",
+            "$['config']['cmd'] | expected sequence got string at index 41"},
+           {cfg + R"({"cmd":[],"env":1,"cwd":"/"})",
+            "$['config']['env'] | expected map or sequence got number at index 50"},
            {cfg + R"({"cmd":[],"env":[["A"]],"cwd":"/"})",
             "$['config']['env'][0] | expected 2 items in sequence, found 1 at index 51"},
            {cfg + R"({"cmd":[],"env":{},"cwd":[]})", "$['config']['cwd'] | expected string got sequence at index 59"},
-           {cfg + R"({"cmd":[{}],"env":{},"cwd":"/"})", "$['config']['cmd'][0] | expected string got dictionary at index 42"},
+           {cfg + R"({"cmd":[{}],"env":{},"cwd":"/"})",
+            "$['config']['cmd'][0] | expected string got dictionary at index 42"},
            {cfg + R"({"cmd":[],"env":{},"cwd":"/","timeoutMillis":[]})",
             "$['config']['timeoutMillis'] | expected number got sequence at index 79"},
            {cfg + R"({"cmd":[],"env":{},"cwd":"/","propagateEnv":1})",

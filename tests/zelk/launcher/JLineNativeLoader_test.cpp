@@ -45,10 +45,15 @@ TEST(JLineNativeLoader, CachePaths) {
   };
   for (const Case& c : std::vector<Case>{
            {"Linux", "amd64", {}, "/home/u/.cache/zelk/jline/3.29.0/Linux/x86_64/libjlinenative.so"},
-           {"Linux", "amd64", {{"XDG_CACHE_HOME", "/tmp/c"}}, "/tmp/c/zelk/jline/3.29.0/Linux/x86_64/libjlinenative.so"},
+           {"Linux",
+            "amd64",
+            {{"XDG_CACHE_HOME", "/tmp/c"}},
+            "/tmp/c/zelk/jline/3.29.0/Linux/x86_64/libjlinenative.so"},
            {"Linux", "aarch64", {}, "/home/u/.cache/zelk/jline/3.29.0/Linux/arm64/libjlinenative.so"},
            {"Mac OS X", "x86_64", {}, "/home/u/.cache/zelk/jline/3.29.0/Mac/x86_64/libjlinenative.jnilib"},
-           {"Windows 11", "amd64", {{"UserProfile", "/users/u"}, {"XDG_CACHE_HOME", "/tmp/c"}},
+           {"Windows 11",
+            "amd64",
+            {{"UserProfile", "/users/u"}, {"XDG_CACHE_HOME", "/tmp/c"}},
             "/users/u/.cache/zelk/jline/3.29.0/Windows/x86_64/jlinenative.dll"},
            {"FreeBSD", "i386", {}, "/home/u/.cache/zelk/jline/3.29.0/FreeBSD/x86/libjlinenative.so"},
        }) {
@@ -62,9 +67,11 @@ TEST(JLineNativeLoader, CachePaths) {
 }
 
 TEST(JLineNativeLoader, CacheVariablesMustBeAbsolute) {
-  for (auto env : std::vector<std::map<std::string, std::string>>{{{"XDG_CACHE_HOME", "rel"}}, {{"XDG_CACHE_HOME", ""}}})
+  for (auto env :
+       std::vector<std::map<std::string, std::string>>{{{"XDG_CACHE_HOME", "rel"}}, {{"XDG_CACHE_HOME", ""}}})
     EXPECT_THROW(JLineNativeLoader("3.29.0", "Linux", "amd64", "/home/u", envOf(env)), lang::IllegalArgumentException);
-  EXPECT_THROW(JLineNativeLoader("3.29.0", "Windows 10", "amd64", "/home/u", envOf({})), lang::IllegalArgumentException);
+  EXPECT_THROW(JLineNativeLoader("3.29.0", "Windows 10", "amd64", "/home/u", envOf({})),
+               lang::IllegalArgumentException);
 }
 
 TEST(JLineNativeLoader, InstallsTheEmbeddedLibraryAndNeverReplaces) {

@@ -17,9 +17,7 @@ namespace {
 using api::testing::TempFolder;
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-  return zelk::toolbox::readWholeFile(file).value_or("");
-}
+std::string readText(const fs::path& file) { return zelk::toolbox::readWholeFile(file).value_or(""); }
 
 // The messages of the log's records, without their time stamps.
 std::vector<std::string> messages(const fs::path& file) {
@@ -51,14 +49,20 @@ TEST(LauncherLog, RepeatsAreWrittenAsCounts) {
   } cases[] = {
       {"no repeats", {"a", "b", "c"}, {"a", "b", "c"}},
       {"one line again", {"a", "a", "a", "b"}, {"a", "... repeated 2 times", "b"}},
-      {"a cycle", {"x", "a", "b", "c", "a", "b", "c", "a", "b", "c", "y"},
+      {"a cycle",
+       {"x", "a", "b", "c", "a", "b", "c", "a", "b", "c", "y"},
        {"x", "a", "b", "c", "... the last 3 lines repeated 2 times", "y"}},
-      {"a cycle cut short", {"a", "b", "a", "b", "a", "y"}, {"a", "b", "... the last 2 lines repeated 1 times", "a", "y"}},
+      {"a cycle cut short",
+       {"a", "b", "a", "b", "a", "y"},
+       {"a", "b", "... the last 2 lines repeated 1 times", "a", "y"}},
       {"a cycle that was not one", {"a", "b", "a", "y"}, {"a", "b", "a", "y"}},
       {"counted at the end", {"a", "a"}, {"a", "... repeated 1 times"}},
-      {"after a count, afresh", {"a", "a", "b", "a", "a"}, {"a", "... repeated 1 times", "b", "a", "... repeated 1 times"}},
+      {"after a count, afresh",
+       {"a", "a", "b", "a", "a"},
+       {"a", "... repeated 1 times", "b", "a", "... repeated 1 times"}},
       // The count is no line of a cycle, and what came before it is none either.
-      {"a cycle after a count", {"a", "a", "b", "a", "b", "a"},
+      {"a cycle after a count",
+       {"a", "a", "b", "a", "b", "a"},
        {"a", "... repeated 1 times", "b", "a", "... the last 2 lines repeated 1 times"}},
       {"the longest cycle", numbered(16, 2), numbered(16, 1, "... the last 16 lines repeated 1 times")},
       {"longer than the longest cycle", numbered(17, 2), numbered(17, 2)},

@@ -12,8 +12,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/toolbox/Files.hpp"
@@ -24,9 +24,7 @@ namespace zelk::launcher::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string readText(const fs::path& file) {
-  return zelk::toolbox::readWholeFile(file).value_or("");
-}
+inline std::string readText(const fs::path& file) { return zelk::toolbox::readWholeFile(file).value_or(""); }
 
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -112,8 +110,8 @@ class Workspace {
 
   // How `run` starts `zelk args...`, its streams left to the caller.
   platform::ProcessSetup launcherSetup(const std::vector<std::string>& args,
-                                     const std::map<std::string, std::string>& extraEnv = {},
-                                     std::optional<fs::path> cwd = std::nullopt) const {
+                                       const std::map<std::string, std::string>& extraEnv = {},
+                                       std::optional<fs::path> cwd = std::nullopt) const {
     platform::ProcessSetup processSetup;
     processSetup.command = {ZELK_LAUNCHER_PATH};
     processSetup.command.insert(processSetup.command.end(), args.begin(), args.end());
@@ -158,8 +156,8 @@ class Workspace {
     std::map<std::string, std::string> all = platform::environment();
     for (auto it = all.begin(); it != all.end();) {
       const std::string& k = it->first;
-      bool ours = k.starts_with("ZELK_") || k.starts_with("COURSIER_") || k == "JAVA_OPTS" ||
-                  k == "JDK_JAVA_OPTIONS" || k == "JAVA_HOME" || k == "PATHKIT_PATH_RELATIVIZER_BASE";
+      bool ours = k.starts_with("ZELK_") || k.starts_with("COURSIER_") || k == "JAVA_OPTS" || k == "JDK_JAVA_OPTIONS" ||
+                  k == "JAVA_HOME" || k == "PATHKIT_PATH_RELATIVIZER_BASE";
       it = ours ? all.erase(it) : std::next(it);
     }
     for (auto& [k, v] : env) {

@@ -41,15 +41,28 @@ TEST(TerminalDimsProbe, Sources) {
       {"native zero", true, std::pair{0, 0}, {}, {0, 0}, {}},
       {"no tput", true, std::nullopt, {}, {78, 24}, {"cols quiet"}},
       {"tput lines fails at the probe", true, std::nullopt, {{"cols", {100}}}, {78, 24}, {"cols quiet", "lines quiet"}},
-      {"tput", true, std::nullopt, {{"cols", {100}}, {"lines", {30}}}, {100, 30},
+      {"tput",
+       true,
+       std::nullopt,
+       {{"cols", {100}}, {"lines", {30}}},
+       {100, 30},
        {"cols quiet", "lines quiet", "cols", "lines"}},
-      {"tput lines fails later", true, std::nullopt, {{"cols", {100}}, {"lines", {30, std::nullopt}}},
-       {100, std::nullopt}, {"cols quiet", "lines quiet", "cols", "lines"}},
+      {"tput lines fails later",
+       true,
+       std::nullopt,
+       {{"cols", {100}}, {"lines", {30, std::nullopt}}},
+       {100, std::nullopt},
+       {"cols quiet", "lines quiet", "cols", "lines"}},
   };
   for (const Case& c : cases) {
     FakeTput tput{c.tput, {}};
     bool asked = false;
-    TerminalDimsProbe probe([&] { asked = true; return c.native; }, std::ref(tput));
+    TerminalDimsProbe probe(
+        [&] {
+          asked = true;
+          return c.native;
+        },
+        std::ref(tput));
     EXPECT_EQ(probe.dims(c.console), c.dims) << c.what;
     EXPECT_EQ(tput.runs, c.runs) << c.what;
     EXPECT_EQ(asked, c.console) << c.what;

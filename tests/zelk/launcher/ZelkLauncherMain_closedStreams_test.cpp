@@ -39,29 +39,36 @@ void expectRuns(const Workspace& ws, const std::vector<Case>& cases) {
 
 TEST(ZelkLauncherMainClosedStreams, TheDaemonConnectionNeverTakesAStandardDescriptor) {
   Workspace ws;
-  expectRuns(ws,
-             {
-                 // The poll answers end of input at once; a subprocess reads nothing.
-                 {"<&-", {"print:in", "pollstdin", "subprocess:/bin/sh,-c,cat", "exit:4"}, 4,
-                  "in\nstdin: \nsubprocess exit: 0\n", ""},
-                 // Printing and then asking: the printed text is dropped, not sent to the daemon.
-                 {">&-", {"print:out", "termdims", "subprocess:/bin/sh,-c,echo child", "eprint:err", "exit:5"}, 5,
-                  "", "err\n"},
-                 {"2>&-", {"eprint:err", "termdims", "subprocess:/bin/sh,-c,echo child >&2", "print:out", "exit:6"}, 6,
-                  "dims: nullxnull\nsubprocess exit: 0\nout\n", ""},
-                 {"<&- >&- 2>&-", {"print:out", "eprint:err", "pollstdin", "termdims", "exit:7"}, 7, "", ""},
-             });
+  expectRuns(ws, {
+                     // The poll answers end of input at once; a subprocess reads nothing.
+                     {"<&-",
+                      {"print:in", "pollstdin", "subprocess:/bin/sh,-c,cat", "exit:4"},
+                      4,
+                      "in\nstdin: \nsubprocess exit: 0\n",
+                      ""},
+                     // Printing and then asking: the printed text is dropped, not sent to the daemon.
+                     {">&-",
+                      {"print:out", "termdims", "subprocess:/bin/sh,-c,echo child", "eprint:err", "exit:5"},
+                      5,
+                      "",
+                      "err\n"},
+                     {"2>&-",
+                      {"eprint:err", "termdims", "subprocess:/bin/sh,-c,echo child >&2", "print:out", "exit:6"},
+                      6,
+                      "dims: nullxnull\nsubprocess exit: 0\nout\n",
+                      ""},
+                     {"<&- >&- 2>&-", {"print:out", "eprint:err", "pollstdin", "termdims", "exit:7"}, 7, "", ""},
+                 });
 }
 
 TEST(ZelkLauncherMainClosedStreams, TheNoDaemonChildGetsAnEmptyInputAndDropsOutputForClosedStreams) {
   Workspace ws;
-  expectRuns(ws,
-             {
-                 {"<&-", {"--no-daemon", "stdin", "exit:4"}, 4, "stdin: \n", ""},
-                 {">&-", {"--no-daemon", "print:out", "eprint:err", "exit:5"}, 5, "", "err\n"},
-                 {"2>&-", {"--no-daemon", "eprint:err", "print:out", "exit:6"}, 6, "out\n", ""},
-                 {"<&- >&- 2>&-", {"--no-daemon", "stdin", "print:out", "eprint:err", "exit:7"}, 7, "", ""},
-             });
+  expectRuns(ws, {
+                     {"<&-", {"--no-daemon", "stdin", "exit:4"}, 4, "stdin: \n", ""},
+                     {">&-", {"--no-daemon", "print:out", "eprint:err", "exit:5"}, 5, "", "err\n"},
+                     {"2>&-", {"--no-daemon", "eprint:err", "print:out", "exit:6"}, 6, "out\n", ""},
+                     {"<&- >&- 2>&-", {"--no-daemon", "stdin", "print:out", "eprint:err", "exit:7"}, 7, "", ""},
+                 });
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(ZelkLauncherMainDaemon, ACommandLineTheParserRejectsRunsThroughTheDaemonInR
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.first("main"), "ZelkDaemonMain");
   EXPECT_THAT(run.first("runargs"), EndsWith(" regular false"));
-  EXPECT_THAT(run.printed("arg"), ElementsAre("--no-daemon", "--bsp", "--notify-watch", "maybe", "main", "runargs", "args"));
+  EXPECT_THAT(run.printed("arg"),
+              ElementsAre("--no-daemon", "--bsp", "--notify-watch", "maybe", "main", "runargs", "args"));
   EXPECT_EQ(run.err, "");
 }
 

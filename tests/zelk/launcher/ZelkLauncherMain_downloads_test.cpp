@@ -63,8 +63,10 @@ TEST_F(DownloadsTest, ARepositoryWithoutChecksumsIsReportedOnceAndNotAsAFailure)
   fs::path copy = ws.home() / "unsigned";
   for (const auto& entry : fs::recursive_directory_iterator(ZELK_TEST_REPOSITORY)) {
     fs::path target = copy / fs::relative(entry.path(), ZELK_TEST_REPOSITORY);
-    if (entry.is_directory()) fs::create_directories(target);
-    else if (entry.path().extension() != ".sha1") fs::copy_file(entry.path(), target);
+    if (entry.is_directory())
+      fs::create_directories(target);
+    else if (entry.path().extension() != ".sha1")
+      fs::copy_file(entry.path(), target);
   }
   server.serveDirectory(copy, false);
   ZelkRun run = this->run();

@@ -37,8 +37,8 @@ std::vector<std::string> filesMatching(const fs::path& dir, const std::string& p
 
 size_t countLines(const std::string& text, const std::string& line) {
   std::vector<std::string> all = testing::lines(text);
-  return static_cast<size_t>(std::count_if(all.begin(), all.end(),
-                                           [&](const std::string& l) { return l.ends_with("Z " + line); }));
+  return static_cast<size_t>(
+      std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.ends_with("Z " + line); }));
 }
 
 // The class-path cache file of a workspace, made by a run of its own.
@@ -123,16 +123,17 @@ TEST(ZelkLauncherMainFailures, ADaemonThatCannotBeStartedEndsTheRunAtOnceWithThe
   const Case cases[] = {
       {"no java on PATH", {{"PATH", "/nonexistent"}}, "error=2, No such file or directory"},
       // Each variable fits, the JDK_JAVA_OPTIONS the launcher joins them into does not.
-      {"an environment past the limit", {{"JAVA_OPTS", "-Da=" + half}, {"JDK_JAVA_OPTIONS", "-Db=" + half}},
+      {"an environment past the limit",
+       {{"JAVA_OPTS", "-Da=" + half}, {"JDK_JAVA_OPTIONS", "-Db=" + half}},
        "error=7, Argument list too long"},
   };
   for (const Case& c : cases) {
     Workspace ws;
     for (bool daemon : {false, true}) {
       std::string road = daemon ? "daemon" : "no-daemon";
-      ZelkRun run = ws.run(daemon ? std::vector<std::string>{"print:never"}
-                                  : std::vector<std::string>{"--no-daemon", "print:never"},
-                           c.env);
+      ZelkRun run = ws.run(
+          daemon ? std::vector<std::string>{"print:never"} : std::vector<std::string>{"--no-daemon", "print:never"},
+          c.env);
       EXPECT_EQ(run.code, 1) << c.what << ", " << road;
       EXPECT_THAT(run.err, HasSubstr("java.io.IOException: Cannot run program \"java\"")) << c.what << ", " << road;
       EXPECT_THAT(run.err, HasSubstr(c.cause)) << c.what << ", " << road;
@@ -147,8 +148,8 @@ TEST(ZelkLauncherMainFailures, ADaemonThatCannotBeStartedEndsTheRunAtOnceWithThe
 
 TEST(ZelkLauncherMainFailures, ARemovedCurrentDirectoryIsNamedOnBothRoads) {
   Workspace ws;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--no-daemon", "print:never"},
-                                               std::vector<std::string>{"print:never"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--no-daemon", "print:never"}, std::vector<std::string>{"print:never"}}) {
     fs::create_directories(ws / "gone");
     platform::ProcessSetup setup = ws.launcherSetup(args, {}, ws / "gone");
     setup.command.insert(setup.command.begin(), {"/bin/sh", "-c", "rmdir ../gone && exec \"$0\" \"$@\""});

@@ -27,15 +27,18 @@ TEST(ZelkLauncherMainEndToEnd, RunsAnEnginePublishedToTheLocalIvyRepository) {
   fs::copy_file(testing::engineJar(version), engine);
   write(published / "ivys/ivy.xml",
         "<ivy-module version=\"2.0\">\n"
-        "  <info organisation=\"com.vundrel\" module=\"zelk-runner-daemon_3\" revision=\"" + version + "\"/>\n"
-        "  <configurations><conf name=\"compile\"/><conf name=\"runtime\" extends=\"compile\"/>"
-        "<conf name=\"default\" extends=\"runtime\"/><conf name=\"test\" extends=\"runtime\"/></configurations>\n"
-        "  <publications><artifact name=\"zelk-runner-daemon_3\" type=\"jar\" ext=\"jar\" conf=\"compile\"/></publications>\n"
-        "  <dependencies>\n"
-        "    <dependency org=\"org.fix\" name=\"helper\" rev=\"1.0\" conf=\"compile->default(compile)\"/>\n"
-        "    <dependency org=\"org.fix\" name=\"testonly\" rev=\"1.0\" conf=\"test->default\"/>\n"
-        "  </dependencies>\n"
-        "</ivy-module>\n");
+        "  <info organisation=\"com.vundrel\" module=\"zelk-runner-daemon_3\" revision=\"" +
+            version +
+            "\"/>\n"
+            "  <configurations><conf name=\"compile\"/><conf name=\"runtime\" extends=\"compile\"/>"
+            "<conf name=\"default\" extends=\"runtime\"/><conf name=\"test\" extends=\"runtime\"/></configurations>\n"
+            "  <publications><artifact name=\"zelk-runner-daemon_3\" type=\"jar\" ext=\"jar\" "
+            "conf=\"compile\"/></publications>\n"
+            "  <dependencies>\n"
+            "    <dependency org=\"org.fix\" name=\"helper\" rev=\"1.0\" conf=\"compile->default(compile)\"/>\n"
+            "    <dependency org=\"org.fix\" name=\"testonly\" rev=\"1.0\" conf=\"test->default\"/>\n"
+            "  </dependencies>\n"
+            "</ivy-module>\n");
   fs::path maven = ws.home() / "maven";
   fs::path helper = maven / "org/fix/helper/1.0/helper-1.0.jar";
   write(helper.parent_path() / "helper-1.0.pom",

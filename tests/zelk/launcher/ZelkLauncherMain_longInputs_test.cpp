@@ -38,7 +38,8 @@ TEST(LongInputsEndToEnd, ALongRepositoryListInTheEnvironmentIsIgnoredWithItsWarn
   EXPECT_EQ(run.code, 0) << run.err.substr(0, 300);
   EXPECT_EQ(run.out, "done\n");
   EXPECT_THAT(run.err, StartsWith("Ignoring environment variable COURSIER_REPOSITORIES, error parsing repositories "
-                                  "from it:\n  Error parsing URL " + kLong + " (no protocol: " + kLong + ")\n"));
+                                  "from it:\n  Error parsing URL " +
+                                  kLong + " (no protocol: " + kLong + ")\n"));
 }
 
 // The engine's POM asks for a dependency at a version of 30 000 characters.

@@ -13,9 +13,9 @@ namespace zelk::launcher {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::kUnset;
 using ::testing::Not;
 using ::testing::StartsWith;
-using testing::kUnset;
 using testing::Workspace;
 using testing::ZelkRun;
 namespace fs = std::filesystem;

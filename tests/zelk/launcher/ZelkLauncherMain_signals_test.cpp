@@ -70,7 +70,8 @@ TEST(ZelkLauncherMainSignals, AStoppedNoDaemonRunEndsWithTheEnginesStatusAndLeav
     processSetup.error = platform::Redirect::writeTo(io / "stderr");
     platform::Process launcher = platform::Process::start(processSetup);
     int engine = 0;
-    ASSERT_TRUE(within(60s, [&] { return std::sscanf(testing::readText(io / "stdout").c_str(), "pid: %d", &engine) == 1; }))
+    ASSERT_TRUE(
+        within(60s, [&] { return std::sscanf(testing::readText(io / "stdout").c_str(), "pid: %d", &engine) == 1; }))
         << c.what << ": the engine did not start: " << testing::readText(io / "stderr");
     ASSERT_EQ(secretFiles(ws).size(), 1u) << c.what;
 

@@ -26,8 +26,7 @@ const std::vector<Start>& starts() {
       {"under nohup", {"nohup"}},
       {"under trap '' INT QUIT", {"/bin/sh", "-c", "trap '' INT QUIT; exec \"$0\" \"$@\""}},
       {"as a background job of sh -c", {"/bin/sh", "-c", "\"$0\" \"$@\" & wait $!"}},
-      {"with SIGCHLD and SIGPIPE ignored",
-       {"perl", "-e", "$SIG{CHLD} = $SIG{PIPE} = 'IGNORE'; exec @ARGV or die"}},
+      {"with SIGCHLD and SIGPIPE ignored", {"perl", "-e", "$SIG{CHLD} = $SIG{PIPE} = 'IGNORE'; exec @ARGV or die"}},
   };
   return all;
 }
@@ -67,10 +66,9 @@ TEST(ZelkLauncherMainStartSignals, ChildrenOnBothRoadsStartWithTheSignalsTheLaun
     EXPECT_EQ(noDaemon.code, 3) << start.what << ": " << noDaemon.err;
     EXPECT_EQ(maskOf(noDaemon.first("sigign")), expected & ~(bit(SIGQUIT) | bit(SIGPIPE))) << start.what;
 
-    ZelkRun daemon = ws.runSetup(
-        startedAs(start, ws.launcherSetup({"subprocess:grep,SigIgn,/proc/self/status", "subprocess:/bin/sh,-c,exit 5",
-                                           "exit:4"})),
-        "");
+    ZelkRun daemon = ws.runSetup(startedAs(start, ws.launcherSetup({"subprocess:grep,SigIgn,/proc/self/status",
+                                                                    "subprocess:/bin/sh,-c,exit 5", "exit:4"})),
+                                 "");
     EXPECT_EQ(daemon.code, 4) << start.what << ": " << daemon.err;
     std::vector<std::string> ignored = testing::linesStartingWith(daemon.out, "SigIgn:");
     ASSERT_EQ(ignored.size(), 1u) << start.what << ": " << daemon.out << daemon.err;

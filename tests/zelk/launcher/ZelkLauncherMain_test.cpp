@@ -70,12 +70,11 @@ TEST(ZelkLauncherMainEndToEnd, ArgumentsAfterTheFirstTaskReachTheEngineButNotThe
 
 TEST(ZelkLauncherMainEndToEnd, TheChildRunsInItsSandboxWithAliasLinksAndTheWorkspaceVariables) {
   Workspace ws;
-  ZelkRun run = ws.run({"--no-daemon", "runargs", "cwd", "readlink:../zelk-workspace", "readlink:../zelk-home",
-                        "env:ZELK_WORKSPACE_ROOT", "env:PATHKIT_PATH_RELATIVIZER_BASE",
-                        "env:ZELK_ENABLE_STATIC_CHECKS", "env:ZELK_EXECUTABLE_PATH", "env:JDK_JAVA_OPTIONS",
-                        "env:JAVA_HOME", "env:INHERITED"},
-                       {{"JAVA_OPTS", "  -Dengine.flag=1  "}, {"INHERITED", "kept"},
-                        {"ZELK_WORKSPACE_ROOT", "/somewhere/else"}});
+  ZelkRun run =
+      ws.run({"--no-daemon", "runargs", "cwd", "readlink:../zelk-workspace", "readlink:../zelk-home",
+              "env:ZELK_WORKSPACE_ROOT", "env:PATHKIT_PATH_RELATIVIZER_BASE", "env:ZELK_ENABLE_STATIC_CHECKS",
+              "env:ZELK_EXECUTABLE_PATH", "env:JDK_JAVA_OPTIONS", "env:JAVA_HOME", "env:INHERITED"},
+             {{"JAVA_OPTS", "  -Dengine.flag=1  "}, {"INHERITED", "kept"}, {"ZELK_WORKSPACE_ROOT", "/somewhere/else"}});
   ASSERT_EQ(run.code, 0) << run.err;
   std::string runFolder = run.first("runargs").substr(0, run.first("runargs").find(' '));
   ASSERT_TRUE(std::regex_match(runFolder, kRunFolder)) << runFolder;
@@ -143,8 +142,7 @@ TEST(ZelkLauncherMainEndToEnd, BspWithASeparateOutputDirectoryRunsTheBspMainTher
   ZelkRun run = ws.run({"--bsp", "--use-file-locks", "main", "runargs", "env:ZELK_BSP_OUTPUT_DIR"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.first("main"), "ZelkBspMain");
-  EXPECT_TRUE(std::regex_match(run.first("runargs"),
-                               std::regex(".*/\\.bsp/out/zelk-no-daemon/[0-9a-f]{8} bsp true")))
+  EXPECT_TRUE(std::regex_match(run.first("runargs"), std::regex(".*/\\.bsp/out/zelk-no-daemon/[0-9a-f]{8} bsp true")))
       << run.first("runargs");
   EXPECT_EQ(run.err,
             "Zelk is running in BSP mode, using the dedicated output directory '.bsp/out'. Remove "
@@ -159,12 +157,15 @@ TEST(ZelkLauncherMainEndToEnd, BspModesChooseTheMainClassTheOutputDirectoryAndTh
     std::vector<std::string> flags;
     std::map<std::string, std::string> env;
     const char* mainClass;
-    const char* activeOut;  // where the run folder lies
+    const char* activeOut;                                    // where the run folder lies
     std::optional<std::pair<const char*, const char*>> note;  // the two directory texts of the note
   } cases[] = {
       {{"--bsp"}, {{"ZELK_BSP_OUTPUT_DIR", "out"}}, "ZelkBspMain", "out", std::pair{"out", "out"}},
       {{"--bsp"}, {{"ZELK_BSP_OUTPUT_DIR", "./out"}}, "ZelkBspMain", "out", std::pair{"./out", "out"}},
-      {{"--bsp"}, {{"ZELK_BSP_OUTPUT_DIR", "ide"}, {"ZELK_OUTPUT_DIR", "build-out"}}, "ZelkBspMain", "ide",
+      {{"--bsp"},
+       {{"ZELK_BSP_OUTPUT_DIR", "ide"}, {"ZELK_OUTPUT_DIR", "build-out"}},
+       "ZelkBspMain",
+       "ide",
        std::pair{"ide", "build-out"}},
       {{"--bsp", "--no-daemon"}, {}, "ZelkNoDaemonMain", "out", std::pair{"out", "out"}},
       {{"--bsp-install"}, {{"ZELK_BSP_OUTPUT_DIR", ".bsp/out"}}, "ZelkBspMain", ".bsp/out", std::nullopt},
@@ -177,8 +178,8 @@ TEST(ZelkLauncherMainEndToEnd, BspModesChooseTheMainClassTheOutputDirectoryAndTh
     std::string label = ::testing::PrintToString(c.flags) + " " + ::testing::PrintToString(c.env);
     ASSERT_EQ(run.code, 0) << label << ": " << run.err;
     EXPECT_EQ(run.first("main"), c.mainClass) << label;
-    EXPECT_TRUE(std::regex_match(run.first("runargs"),
-                                 std::regex(ws.root().string() + "/" + c.activeOut + "/zelk-no-daemon/[0-9a-f]{8} bsp false")))
+    EXPECT_TRUE(std::regex_match(run.first("runargs"), std::regex(ws.root().string() + "/" + c.activeOut +
+                                                                  "/zelk-no-daemon/[0-9a-f]{8} bsp false")))
         << label << ": " << run.first("runargs");
     EXPECT_EQ(run.err, c.note ? ZelkLauncherMain::bspInfoMessage(c.note->first, c.note->second) + "\n" : "") << label;
   }
@@ -227,12 +228,12 @@ TEST(ZelkLauncherMainEndToEnd, AnyOtherFailureIsLoggedWithItsReportAndNamesTheLo
   ZelkRun run = ws.run({"--no-daemon", "print:never"});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
-  std::string report = "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'ZELK_TEST_NO_SUCH_VARIABLE'\n";
+  std::string report =
+      "java.lang.IllegalArgumentException: Cannot interpolate missing env var 'ZELK_TEST_NO_SUCH_VARIABLE'\n";
   EXPECT_THAT(run.err, StartsWith(report));
   EXPECT_THAT(run.err, ::testing::EndsWith("\n\nZelk launcher failed. See out/zelk-launcher/log for details.\n"));
   std::string log = testing::readText(ws / "out/zelk-launcher/log");
-  EXPECT_TRUE(std::regex_match(log.substr(0, 21), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ")))
-      << log;
+  EXPECT_TRUE(std::regex_match(log.substr(0, 21), std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ "))) << log;
   EXPECT_EQ(log.substr(21), report + "\n");
 }
 
@@ -268,7 +269,8 @@ TEST(ZelkLauncherMainEndToEnd, TheReadmeExampleRunsTheHelloTask) {
   std::optional<int> code = child.waitFor(std::chrono::minutes(2));
   ASSERT_TRUE(code) << "run-example did not end";
   EXPECT_EQ(*code, 0) << testing::readText(scratch.home() / "stderr");
-  EXPECT_EQ(testing::readText(scratch.home() / "stdout"), "Hello from the zelk engine (ZelkNoDaemonMain, regular mode)\n");
+  EXPECT_EQ(testing::readText(scratch.home() / "stdout"),
+            "Hello from the zelk engine (ZelkNoDaemonMain, regular mode)\n");
 }
 
 }  // namespace

@@ -56,12 +56,12 @@ TEST(TerminalDim, RunsTputAndParsesItsOutput) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-           {"[ \"$1\" = lines ] && echo ' 100'", "100"},
-           {"printf '%s' -7", "-7"},
-           {"echo 12; exit 1", "java.lang.RuntimeException: tput failed"},
-           {"echo abc", "java.lang.NumberFormatException: For input string: \"abc\""},
-           {"echo 99999999999", "java.lang.NumberFormatException: For input string: \"99999999999\""},
-           {"echo", "java.lang.NumberFormatException: For input string: \"\""},
+      {"[ \"$1\" = lines ] && echo ' 100'", "100"},
+      {"printf '%s' -7", "-7"},
+      {"echo 12; exit 1", "java.lang.RuntimeException: tput failed"},
+      {"echo abc", "java.lang.NumberFormatException: For input string: \"abc\""},
+      {"echo 99999999999", "java.lang.NumberFormatException: For input string: \"99999999999\""},
+      {"echo", "java.lang.NumberFormatException: For input string: \"\""},
   };
   for (const Case& c : cases) {
     PathSetTo path(fakeTput(tmp, "tput" + std::to_string(&c - &cases[0]), c.script));
@@ -103,12 +103,12 @@ TEST(TerminalDims, RealSizeUnderAPseudoTerminal) {
   fs::path tput = fakeTput(tmp, "pty-tput", "touch " + marker.string() + "; echo 1");
   platform::ProcessSetup processSetup;
   processSetup.command = {"script", "-qec",
-                  "stty cols 123 rows 45; exec " + std::string(ZELK_TEST_BINARY_DIR) +
-                      "/tests/zelk_tests --gtest_filter=TerminalDimsUnderATerminal.Report",
-                  "/dev/null"};
+                          "stty cols 123 rows 45; exec " + std::string(ZELK_TEST_BINARY_DIR) +
+                              "/tests/zelk_tests --gtest_filter=TerminalDimsUnderATerminal.Report",
+                          "/dev/null"};
   processSetup.environment = {{"ZELK_TERMINAL_REPORT", report.string()},
-                      {"XDG_CACHE_HOME", (dir / "cache").string()},
-                      {"PATH", tput.string() + ":" + std::getenv("PATH")}};
+                              {"XDG_CACHE_HOME", (dir / "cache").string()},
+                              {"PATH", tput.string() + ":" + std::getenv("PATH")}};
   processSetup.input = platform::Redirect::null();
   processSetup.output = platform::Redirect::null();
   ASSERT_EQ(platform::Process::start(processSetup).waitFor(), 0);

@@ -86,9 +86,11 @@ TEST(LoadZelkConfig, FailuresPropagate) {
     std::map<std::string, std::string> files;
     std::string message;
   } cases[] = {
-      {"missing variable in a key file", {{".zelk-opts", "$ZELK_SURELY_UNSET_1\n"}},
+      {"missing variable in a key file",
+       {{".zelk-opts", "$ZELK_SURELY_UNSET_1\n"}},
        "Cannot interpolate missing env var 'ZELK_SURELY_UNSET_1'"},
-      {"missing variable in the header, first value fine", {{"build.zelk", "//| zelk-opts: [a, $ZELK_SURELY_UNSET_2]\n"}},
+      {"missing variable in the header, first value fine",
+       {{"build.zelk", "//| zelk-opts: [a, $ZELK_SURELY_UNSET_2]\n"}},
        "Cannot interpolate missing env var 'ZELK_SURELY_UNSET_2'"},
       {"not YAML", {{"build.zelk", "//| zelk-opts: [a\n"}}, "Failed parsing build header: "},
       {"misplaced header line", {{"build.zelk", "\n//| zelk-opts: a\n"}}, "[error] build.zelk:2:1\n"},

@@ -25,11 +25,11 @@ TEST(JvmMajorTest, MajorVersionOfAnId) {
     const char* id;
     std::optional<int32_t> major;
   };
-  for (const Case& c : {Case{"zulu:25", 25}, {"temurin:21.0.4", 21}, {"name:1.8", 1}, {"25", 25}, {"zulu", {}},
-                        {"system", {}}, {"zulu:", {}}, {":", {}}, {":::", {}}, {"name:.5", {}}, {"name:.", {}},
-                        {"name:+7", 7}, {"name:-3", -3}, {"name:+-3", {}}, {"name:+", {}},
-                        {"name:2147483648", {}}, {"name:25ea", {}}, {"a:b:17.0", 17}, {"zulu:25.0.4::", 25},
-                        {"", {}}}) {
+  for (const Case& c : {Case{"zulu:25", 25}, {"temurin:21.0.4", 21}, {"name:1.8", 1},       {"25", 25},
+                        {"zulu", {}},        {"system", {}},         {"zulu:", {}},         {":", {}},
+                        {":::", {}},         {"name:.5", {}},        {"name:.", {}},        {"name:+7", 7},
+                        {"name:-3", -3},     {"name:+-3", {}},       {"name:+", {}},        {"name:2147483648", {}},
+                        {"name:25ea", {}},   {"a:b:17.0", 17},       {"zulu:25.0.4::", 25}, {"", {}}}) {
     EXPECT_EQ(jvmMajorOf(c.id), c.major) << c.id;
   }
 }
@@ -40,12 +40,11 @@ TEST(JvmMajorTest, TheFirstValueOfTheKeyElseTheDefault) {
     std::map<std::string, std::string> files;
     std::optional<int32_t> major;
   };
-  for (const Case& c : std::vector<Case>{
-           {"nothing configured", {}, 25},
-           {"two values", {{".zelk-jvm-version", "temurin:21.0.4\nzulu:17\n"}}, 21},
-           {"header", {{"build.zelk", "//| zelk-jvm-version: zulu:17\n"}}, 17},
-           {"system", {{".config/zelk-jvm-version", "system\n"}}, {}},
-           {"trailing colon", {{".zelk-jvm-version", "zulu:\n"}}, {}}}) {
+  for (const Case& c : std::vector<Case>{{"nothing configured", {}, 25},
+                                         {"two values", {{".zelk-jvm-version", "temurin:21.0.4\nzulu:17\n"}}, 21},
+                                         {"header", {{"build.zelk", "//| zelk-jvm-version: zulu:17\n"}}, 17},
+                                         {"system", {{".config/zelk-jvm-version", "system\n"}}, {}},
+                                         {"trailing colon", {{".zelk-jvm-version", "zulu:\n"}}, {}}}) {
     TempDir ws;
     for (const auto& [name, content] : c.files) writeFile(ws / name, content);
     EXPECT_EQ(resolvedJvmMajor(ws.path()), c.major) << c.what;
@@ -60,11 +59,11 @@ TEST(JvmOptsTest, KeyValuesThenJavaOptsThenJdkJavaOptions) {
     std::map<std::string, std::string> env;
     V options;
   };
-  for (const Case& c : std::vector<Case>{
-           {{}, {"-Xss4m", "-Da=b c"}},
-           {{{"JAVA_OPTS", "-Xmx1g \"-Dfoo=a b\""}}, {"-Xss4m", "-Da=b c", "-Xmx1g", "-Dfoo=a b"}},
-           {{{"JDK_JAVA_OPTIONS", "-Dx='1 2'"}, {"JAVA_OPTS", "  "}}, {"-Xss4m", "-Da=b c", "-Dx=1 2"}},
-           {{{"JAVA_OPTS", "-Da"}, {"JDK_JAVA_OPTIONS", "-Db"}}, {"-Xss4m", "-Da=b c", "-Da", "-Db"}}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, {"-Xss4m", "-Da=b c"}},
+                         {{{"JAVA_OPTS", "-Xmx1g \"-Dfoo=a b\""}}, {"-Xss4m", "-Da=b c", "-Xmx1g", "-Dfoo=a b"}},
+                         {{{"JDK_JAVA_OPTIONS", "-Dx='1 2'"}, {"JAVA_OPTS", "  "}}, {"-Xss4m", "-Da=b c", "-Dx=1 2"}},
+                         {{{"JAVA_OPTS", "-Da"}, {"JDK_JAVA_OPTIONS", "-Db"}}, {"-Xss4m", "-Da=b c", "-Da", "-Db"}}}) {
     EXPECT_EQ(ZelkProcessLauncher::computeJvmOpts(ws.path(), c.env), c.options);
   }
   try {

@@ -35,12 +35,16 @@ class ScopedVariable {
  public:
   ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
   }
   ~ScopedVariable() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -60,7 +64,9 @@ class ScopedProperty {
   std::string name_;
 };
 
-std::vector<std::string> classPath() { return {testing::engineJar(constants::BuildInfo::zelkVersion().value()).string()}; }
+std::vector<std::string> classPath() {
+  return {testing::engineJar(constants::BuildInfo::zelkVersion().value()).string()};
+}
 
 Env workspaceEnv(const Workspace& ws) { return api::internal::PathAliasing::workspaceEnvVars(ws.root()); }
 
@@ -80,10 +86,10 @@ TEST(ZelkLaunchJvmCommand, ListsTheFixedOptionsTheForwardedPropertiesAndTheClass
 
 TEST(ZelkLaunchJvmCommand, LeavesOutTheTimeoutAndTheGlobOptionWithoutTheirVariables) {
   Workspace ws;
-  EXPECT_THAT(zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}}, testing::testRun(ws.root(), {}),
-                                   {}),
-              ElementsAre("java", "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8",
-                          "-Dsun.stderr.encoding=UTF-8", "-cp", "/a.jar"));
+  EXPECT_THAT(
+      zelkLaunchJvmCommand({"/a.jar"}, {{"PATHKIT_PATH_RELATIVIZER_BASE", ""}}, testing::testRun(ws.root(), {}), {}),
+      ElementsAre("java", "-Dfile.encoding=UTF-8", "-Dsun.stdout.encoding=UTF-8", "-Dsun.stderr.encoding=UTF-8", "-cp",
+                  "/a.jar"));
 }
 
 // Runs the engine once with `steps`; its output lines go to a file, since the
@@ -180,8 +186,7 @@ TEST(LaunchZelkNoDaemon, KeepsAGivenExecutablePathAndSetsNoJavaOptionsWhenBothAr
   NoDaemonRun run = runNoDaemon(ws, {"env:ZELK_EXECUTABLE_PATH", "env:JDK_JAVA_OPTIONS"},
                                 {{"ZELK_EXECUTABLE_PATH", ""}, {"JAVA_OPTS", "  "}, {"JDK_JAVA_OPTIONS", " "}});
   ASSERT_EQ(run.code, 0);
-  EXPECT_THAT(testing::linesStartingWith(run.out, "env: "),
-              ElementsAre("ZELK_EXECUTABLE_PATH=", "JDK_JAVA_OPTIONS= "));
+  EXPECT_THAT(testing::linesStartingWith(run.out, "env: "), ElementsAre("ZELK_EXECUTABLE_PATH=", "JDK_JAVA_OPTIONS= "));
 }
 
 TEST(LaunchZelkNoDaemon, JoinsBothJavaOptionVariablesIntoTheChildsJdkJavaOptions) {
@@ -201,9 +206,9 @@ TEST(ConfigureRunZelkProcess, AnnouncesAGivenJvmHomeAsJavaHome) {
   command.insert(command.end(), {"zelk.daemon.ZelkNoDaemonMain", "/run", "regular", "false",
                                  "outfile:" + outFile.string(), "env:JAVA_HOME", "cwd"});
   fs::path runFolder = ws / "out/zelk-no-daemon/0000abcd";
-  platform::Process child = configureRunZelkProcess(
-      command, runFolder, platform::Redirect::inherit(), platform::Redirect::inherit(),
-      platform::Redirect::inherit(), ws.root(), workspaceEnv(ws), fs::path("/opt/jvm/../jvm/17"));
+  platform::Process child = configureRunZelkProcess(command, runFolder, platform::Redirect::inherit(),
+                                                    platform::Redirect::inherit(), platform::Redirect::inherit(),
+                                                    ws.root(), workspaceEnv(ws), fs::path("/opt/jvm/../jvm/17"));
   EXPECT_EQ(child.waitFor(), 0);
   EXPECT_EQ(testing::readText(outFile), "env: JAVA_HOME=/opt/jvm/17\ncwd: " + (runFolder / "sandbox").string() + "\n");
   EXPECT_EQ(fs::read_symlink(runFolder / "zelk-workspace"), ws.root());

@@ -79,7 +79,8 @@ TEST_P(DaemonRun, RunsACommandAndTheNextRunReusesTheDaemon) {
   EXPECT_EQ(first.err, "on error\n");
   ASSERT_GE(log.size(), 3u);
   EXPECT_THAT(log.front(), ::testing::MatchesRegex("launchOrConnectToServer: zelk\\.client\\.lock\\.Locks@[0-9a-f]+"));
-  EXPECT_THAT(log[log.size() - 2], StartsWith("runWithConnection (RPC): Launched(Some(Socket[addr=localhost/127.0.0.1,"));
+  EXPECT_THAT(log[log.size() - 2],
+              StartsWith("runWithConnection (RPC): Launched(Some(Socket[addr=localhost/127.0.0.1,"));
   EXPECT_EQ(log.back(), "runWithConnection exit code: 3");
   EXPECT_EQ(fs::status(dir()).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(launcherLockFree());
@@ -104,10 +105,10 @@ TEST_P(DaemonRun, ExitCode101IsReturnedLikeAnyOther) {
 TEST_P(DaemonRun, ADaemonKilledInTheMiddleOfACommandGivesTheReportAndOne) {
   std::thread killer([this] {
     auto portWritten = [&] {
-      return fs::exists(dir() / "stdout") && client::testing::readFile(dir() / "stdout").find("port") != std::string::npos;
+      return fs::exists(dir() / "stdout") &&
+             client::testing::readFile(dir() / "stdout").find("port") != std::string::npos;
     };
-    if (eventually(portWritten))
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (eventually(portWritten)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto pid = daemonPid();
     if (!pid.empty()) platform::sendSignal(std::stoi(pid), platform::Signal::Kill);
   });

@@ -56,21 +56,37 @@ TEST(ConsoleLines, TheFastFormAgreesWithTheJsonReader) {
   const std::string& out = kOut;
   const std::string& err = kErr;
   for (const Case& c : std::vector<Case>{
-           {out + R"(plain text, long enough to take the eight-byte steps")" "}}", true},
-           {err + R"(short")" "}}", true},
-           {out + R"(")" "}}", true},
-           {out + R"(tab\tquote\" backslash\\ slash\/ \b\f\n\r end")" "}}", true},
-           {out + R"(\n")" "}}", true},
-           {out + R"(unicode \u00e9")" "}}", false},
+           {out + R"(plain text, long enough to take the eight-byte steps")"
+                  "}}",
+            true},
+           {err + R"(short")"
+                  "}}",
+            true},
+           {out + R"(")"
+                  "}}",
+            true},
+           {out + R"(tab\tquote\" backslash\\ slash\/ \b\f\n\r end")"
+                  "}}",
+            true},
+           {out + R"(\n")"
+                  "}}",
+            true},
+           {out + R"(unicode \u00e9")"
+                  "}}",
+            false},
            {out + "caf\xc3\xa9 and more text\"}}", false},
            {out + "bad utf8 \xc3(\"}}", false},
            {out + "raw\ttab\"}}", false},
            {out + "del\x7f char\"}}", true},
-           {out + R"(bad escape \x")" "}}", false},
+           {out + R"(bad escape \x")"
+                  "}}",
+            false},
            {out + R"(trailing backslash \)", false},
            {out + R"(unterminated)", false},
            {out + R"(text"} })", false},
-           {out + R"(text"}})" " ", false},
+           {out + R"(text"}})"
+                  " ",
+            false},
            {out + R"(text","x":1}})", false},
            {out + R"(text"},"y":2})", false},
            {R"({"$type":"Stdout", "msg":{"$type":"Print","s":"spaced"}})", false},
@@ -91,9 +107,9 @@ TEST(ConsoleLines, EveryKindOfByteAtEveryPlace) {
     bool fast;
   };
   const std::vector<Kind> kinds{
-      {R"(\n)", true},  {R"(\")", true},       {R"(\\)", true},  {R"(\/)", true},   {"\x7f", true},
-      {"\x01", false},  {"\x1f", false},       {"\t", false},    {"\xc3\xa9", false}, {"\x80", false},
-      {"\"", false},    {R"(\u0041)", false},  {R"(\q)", false},
+      {R"(\n)", true}, {R"(\")", true},      {R"(\\)", true},  {R"(\/)", true},     {"\x7f", true},
+      {"\x01", false}, {"\x1f", false},      {"\t", false},    {"\xc3\xa9", false}, {"\x80", false},
+      {"\"", false},   {R"(\u0041)", false}, {R"(\q)", false},
   };
   for (size_t length = 0; length <= 40; ++length) {
     for (size_t at = 0; at <= length; ++at) {

@@ -14,7 +14,9 @@ namespace zelk::rpc::testing {
 // the test speaks raw bytes on the other.
 class Peer {
  public:
-  Peer() : sockets_(platform::SocketPair::make()), peerReader_(LineReader::over(platform::duplicate(sockets_.second.get()))) {}
+  Peer()
+      : sockets_(platform::SocketPair::make()),
+        peerReader_(LineReader::over(platform::duplicate(sockets_.second.get()))) {}
 
   std::unique_ptr<LineReader> launcherReader() { return LineReader::over(platform::duplicate(sockets_.first.get())); }
   std::unique_ptr<PrintStream> launcherWriter() { return PrintStream::over(platform::duplicate(sockets_.first.get())); }

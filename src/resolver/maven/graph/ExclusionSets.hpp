@@ -35,8 +35,8 @@ class ExclusionSets {
 
  private:
   std::vector<std::vector<Exclusion>> sets_{{}};  // each sorted, no entry twice
-  std::map<std::string, int> index_;             // a set's text -> its index
-  std::unordered_map<std::string, int> unions_;  // "set|text of what it gained" -> the union's index
+  std::map<std::string, int> index_;              // a set's text -> its index
+  std::unordered_map<std::string, int> unions_;   // "set|text of what it gained" -> the union's index
   size_t entries_ = 0;
   mutable size_t compared_ = 0;
 };

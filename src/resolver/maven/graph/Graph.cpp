@@ -49,7 +49,8 @@ int Graph::add(Node node) {
 
 bool Graph::Covering::covers(const Node& node, const ExclusionSets& sets) {
   std::vector<int>& earlier = byKey[static_cast<size_t>(node.coverKey)];
-  if (std::any_of(earlier.begin(), earlier.end(), [&](int e) { return sets.includes(node.exclusions, e, node.module); }))
+  if (std::any_of(earlier.begin(), earlier.end(),
+                  [&](int e) { return sets.includes(node.exclusions, e, node.module); }))
     return true;
   earlier.push_back(node.exclusions);
   return false;
@@ -77,7 +78,8 @@ void Graph::addRoots(const std::vector<Dependency>& roots) {
 // ever: the bound turns that into an error.
 void Graph::settle() {
   for (int round = 0;; ++round) {
-    if (round == kMaxRounds) throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
+    if (round == kMaxRounds)
+      throw ResolutionError("Resolution did not settle after " + std::to_string(round) + " rounds");
     std::vector<int> live = reachable();
     collectRequests(live);
     std::map<Module, std::string> before = chosen_;
@@ -267,8 +269,16 @@ std::vector<Graph::Node> Graph::childrenOf(const Node& node, const Project& proj
       dep.exclusions.insert(dep.exclusions.end(), managed->exclusions.begin(), managed->exclusions.end());
     }
     int exclusions = exclusionSets_.unite(node.exclusions, dep.exclusions, dep.module.text());
-    children.push_back(
-        {dep.module, dep.version, dep.type, dep.classifier, exclusions, childOverrides, requester, "", {}, dep.configuration});
+    children.push_back({dep.module,
+                        dep.version,
+                        dep.type,
+                        dep.classifier,
+                        exclusions,
+                        childOverrides,
+                        requester,
+                        "",
+                        {},
+                        dep.configuration});
   }
   return children;
 }
@@ -295,8 +305,10 @@ std::vector<ArtifactRef> Graph::artifacts() const {
     const Node& node = nodes_[static_cast<size_t>(index)];
     for (ArtifactRef& a : ivy::filesOf(projectOf(node.module), node.configuration, node.type, node.classifier)) {
       auto [it, inserted] = byUrl.emplace(a.url(), out.size());
-      if (inserted) out.push_back(std::move(a));
-      else out[it->second].optional = out[it->second].optional && a.optional;
+      if (inserted)
+        out.push_back(std::move(a));
+      else
+        out[it->second].optional = out[it->second].optional && a.optional;
     }
   }
   return out;

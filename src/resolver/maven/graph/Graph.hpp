@@ -41,10 +41,10 @@ class Graph {
     Module module;
     std::string constraint;
     std::string type, classifier;
-    int exclusions = 0;                 // in exclusionSets_
-    int overrides = 0;                  // management inherited from the nodes above
-    std::string requester;              // the project that first asked for it
-    std::string expandedAt;             // the version its children were taken from
+    int exclusions = 0;      // in exclusionSets_
+    int overrides = 0;       // management inherited from the nodes above
+    std::string requester;   // the project that first asked for it
+    std::string expandedAt;  // the version its children were taken from
     std::vector<int> children;
     std::string configuration;  // what it asks of its module (empty: a class path's)
     int coverKey = 0;           // the same for nodes that may cover one another

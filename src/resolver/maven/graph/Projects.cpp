@@ -136,7 +136,8 @@ std::optional<Projects::Fetched> Projects::fetchFrom(const std::string& reposito
 }
 
 std::optional<Projects::Fetched> Projects::fetchFromIvy(const RepositoryLayout& repository, const Module& module,
-                                                        const std::string& version, std::vector<std::string>& failures) {
+                                                        const std::string& version,
+                                                        std::vector<std::string>& failures) {
   auto fetchText = [&](const std::string& root, const std::string& path, bool changing) {
     return this->fetchText(root, path, changing, failures);
   };
@@ -237,7 +238,7 @@ std::vector<std::string> Projects::candidates(const Metadata& metadata, const Ve
 }
 
 std::optional<Metadata> Projects::versionsFromListing(const std::string& repository, const std::string& path,
-                                                     std::vector<std::string>& failures) {
+                                                      std::vector<std::string>& failures) {
   std::optional<std::vector<std::string>> entries;
   try {
     entries = source_.listing(repository, path);
@@ -292,9 +293,8 @@ std::string Projects::pickVersion(const Module& module, const VersionConstraint&
     size_t tried = std::min(listed.size(), kMaxCandidates);
     for (size_t i = 0; i < tried; ++i)
       if (fetch(module, listed[i]).fetched) return listed[i];
-    failures.push_back("No version available in " +
-                       (constraint.latest ? constraint.text : constraint.interval.text()) + " (" + repository + "/" +
-                       path + ")" + triedText(listed, tried));
+    failures.push_back("No version available in " + (constraint.latest ? constraint.text : constraint.interval.text()) +
+                       " (" + repository + "/" + path + ")" + triedText(listed, tried));
   }
   throw ResolutionError("Error downloading " + module.text() + ":" + constraint.text + joinedLines(failures));
 }

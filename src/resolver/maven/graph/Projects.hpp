@@ -49,8 +49,8 @@ class Projects {
 
   const Outcome& fetch(const Module& module, const std::string& version);
   Outcome fetchUncached(const Module& module, const std::string& version);
-  std::optional<Fetched> fetchFromIvy(const RepositoryLayout& repository, const Module& module, const std::string& version,
-                                      std::vector<std::string>& failures);
+  std::optional<Fetched> fetchFromIvy(const RepositoryLayout& repository, const Module& module,
+                                      const std::string& version, std::vector<std::string>& failures);
   std::optional<Fetched> fetchFrom(const std::string& repository, const Module& module, const std::string& version,
                                    std::vector<std::string>& failures);
   // The text of a file, once `check` (when given) accepts it; what fails is

@@ -41,8 +41,10 @@ void inject(std::vector<PomDependency>& into, const std::vector<PomDependency>& 
   for (size_t i = 0; i < into.size(); ++i) at.emplace(keyOf(into[i]), i);
   for (const PomDependency& e : entries) {
     auto [it, added] = at.emplace(keyOf(e), into.size());
-    if (added) into.push_back(e);
-    else into[it->second] = e;
+    if (added)
+      into.push_back(e);
+    else
+      into[it->second] = e;
   }
 }
 
@@ -74,8 +76,12 @@ struct Declared {
 
 Declared declared(const Pom& pom, const Module& module, const std::string& version) {
   const std::optional<PomParent>& parent = pom.parent;
-  return {!pom.groupId.empty() ? pom.groupId : parent ? parent->groupId : module.groupId,
-          !pom.version.empty() ? pom.version : parent ? parent->version : version};
+  return {!pom.groupId.empty() ? pom.groupId
+          : parent             ? parent->groupId
+                               : module.groupId,
+          !pom.version.empty() ? pom.version
+          : parent             ? parent->version
+                               : version};
 }
 
 void setVersion(PropertyMap& builtins, const std::string& version) {
@@ -124,8 +130,10 @@ std::vector<const PomProfile*> activeProfiles(const Pom& pom, const ActivationCo
   std::vector<const PomProfile*> byDefault, activated;
   for (const PomProfile& profile : pom.profiles) {
     if (!profile.activation) continue;
-    if (isActive(*profile.activation, context)) activated.push_back(&profile);
-    else if (profile.activation->activeByDefault == "true") byDefault.push_back(&profile);
+    if (isActive(*profile.activation, context))
+      activated.push_back(&profile);
+    else if (profile.activation->activeByDefault == "true")
+      byDefault.push_back(&profile);
   }
   return activated.empty() ? byDefault : activated;
 }
@@ -233,9 +241,8 @@ std::shared_ptr<const Project> Projects::build(const Module& module, const std::
   }
   const Outcome& outcome = fetch(module, version);
   if (!outcome.fetched) throw ResolutionError("Error downloading " + self + joinedLines(outcome.failures));
-  std::shared_ptr<const Project> built = outcome.fetched->ivy
-                                             ? ivy::ivyProject(module, version, outcome.fetched->ivy)
-                                             : fromPom(module, version, outcome.fetched, importChain);
+  std::shared_ptr<const Project> built = outcome.fetched->ivy ? ivy::ivyProject(module, version, outcome.fetched->ivy)
+                                                              : fromPom(module, version, outcome.fetched, importChain);
   std::lock_guard lock(mutex_);
   return projects_.emplace(self, std::move(built)).first->second;
 }

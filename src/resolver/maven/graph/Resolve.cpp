@@ -12,8 +12,9 @@ std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std
   return resolve(roots, repositories, source, params);
 }
 
-std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<RepositoryLayout>& repositories,
-                                 Source& source, const Params& params) {
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots,
+                                 const std::vector<RepositoryLayout>& repositories, Source& source,
+                                 const Params& params) {
   Projects::Settings settings;
   settings.systemProperties = params.systemProperties.value_or(platform::SystemProperties::all());
   settings.jdkVersion = params.jdkVersion;

@@ -37,7 +37,8 @@ std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std
                                  Source& source, const Params& params = {});
 // The same over Maven and Ivy repositories: a module is looked for in each in
 // turn, and Maven and Ivy modules meet in one graph.
-std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots, const std::vector<RepositoryLayout>& repositories,
-                                 Source& source, const Params& params = {});
+std::vector<ArtifactRef> resolve(const std::vector<Dependency>& roots,
+                                 const std::vector<RepositoryLayout>& repositories, Source& source,
+                                 const Params& params = {});
 
 }  // namespace resolver::maven

@@ -24,16 +24,12 @@ bool Result::Failure::operator==(const Failure& o) const {
          tickerPrefix == o.tickerPrefix && nextEqual;
 }
 
-Result::Failure Result::Failure::fromException(const Throwable& failure) {
-  return fromException0(failure, {}, 0);
-}
+Result::Failure Result::Failure::fromException(const Throwable& failure) { return fromException0(failure, {}, 0); }
 
 namespace {
 
-Result::Failure::ExceptionInfo toInfo(const Throwable& failure, const StackTrace& outerStack,
-                                      int32_t offset) {
-  if (const auto* serialized = dynamic_cast<const Result::SerializedException*>(&failure))
-    return serialized->info();
+Result::Failure::ExceptionInfo toInfo(const Throwable& failure, const StackTrace& outerStack, int32_t offset) {
+  if (const auto* serialized = dynamic_cast<const Result::SerializedException*>(&failure)) return serialized->info();
   Result::Failure::ExceptionInfo info;
   std::string text = failure.toString();
   if (auto colon = text.find(": "); colon != std::string::npos) {
@@ -59,8 +55,7 @@ Result::Failure Result::Failure::fromException0(const Throwable& failure, const 
   return result;
 }
 
-StackTrace Result::Failure::cutOuterStack(const StackTrace& outerStack, int32_t offset,
-                                          const StackTrace& innerStack) {
+StackTrace Result::Failure::cutOuterStack(const StackTrace& outerStack, int32_t offset, const StackTrace& innerStack) {
   size_t pairs = std::min(outerStack.size(), innerStack.size());
   size_t n = 0;
   while (n < pairs && outerStack[outerStack.size() - 1 - n] == innerStack[innerStack.size() - 1 - n]) ++n;
@@ -71,13 +66,11 @@ StackTrace Result::Failure::cutOuterStack(const StackTrace& outerStack, int32_t 
 }
 
 Result::SerializedException::SerializedException(Failure::ExceptionInfo info, lang::Thrown cause)
-    : Throwable("zelk.api.daemon.Result$SerializedException", info.msg, std::move(cause)),
-      info_(std::move(info)) {
+    : Throwable("zelk.api.daemon.Result$SerializedException", info.msg, std::move(cause)), info_(std::move(info)) {
   setStackTrace(info_.stack);
 }
 
-Result::SerializedException Result::SerializedException::from(
-    const std::vector<Failure::ExceptionInfo>& causeChain) {
+Result::SerializedException Result::SerializedException::from(const std::vector<Failure::ExceptionInfo>& causeChain) {
   if (causeChain.empty()) throw lang::RuntimeException("causeChain must be non-empty");
   lang::Thrown cause;
   for (size_t i = causeChain.size() - 1; i > 0; --i)

@@ -43,11 +43,12 @@ struct Result {
     [[noreturn]] void get() const;
     std::string failureText() const;
     template <class T>
-    std::optional<T> toOption() const { return std::nullopt; }
+    std::optional<T> toOption() const {
+      return std::nullopt;
+    }
 
     static Failure fromException(const lang::Throwable& failure);
-    static Failure fromException0(const lang::Throwable& failure, const lang::StackTrace& outerStack,
-                                  int32_t offset);
+    static Failure fromException0(const lang::Throwable& failure, const lang::StackTrace& outerStack, int32_t offset);
     static lang::StackTrace cutOuterStack(const lang::StackTrace& outerStack, int32_t offset,
                                           const lang::StackTrace& innerStack);
 

@@ -177,8 +177,7 @@ std::map<std::string, std::string> PathAliasing::workspaceEnvVarsForCwd(const Pa
   return vars;
 }
 
-void PathAliasing::ensureProcessCwdAliases(const std::optional<Path>& cwd,
-                                           const std::function<Path()>& workspaceRoot) {
+void PathAliasing::ensureProcessCwdAliases(const std::optional<Path>& cwd, const std::function<Path()>& workspaceRoot) {
   if (!cwd) return;
   Path root = workspaceRoot();
   std::optional<RelPath> prefix = aliasPrefixForCwd(*cwd, root);

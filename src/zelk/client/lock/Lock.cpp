@@ -1,7 +1,7 @@
 #include "zelk/client/lock/Lock.hpp"
 
-#include <cstdint>
 #include <fmt/format.h>
+#include <cstdint>
 
 namespace zelk::client::lock {
 

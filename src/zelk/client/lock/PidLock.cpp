@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -105,7 +105,8 @@ std::optional<PidLock::LockInfo> PidLock::readLockInfo() const {
   if (!fs::exists(lockPath_, error)) return std::nullopt;
   std::optional<std::string> text = toolbox::readWholeFile(lockPath_);
   if (!text) return std::nullopt;
-  std::vector<std::string_view> pieces = toolbox::splitDroppingTrailingEmpties(toolbox::trimControlAndSpace(*text), ':');
+  std::vector<std::string_view> pieces =
+      toolbox::splitDroppingTrailingEmpties(toolbox::trimControlAndSpace(*text), ':');
   if (pieces.size() < 2) return std::nullopt;
   auto pid = toolbox::parseInt64(pieces[0]);
   auto start = toolbox::parseInt64(pieces[1]);
@@ -140,8 +141,7 @@ std::unique_ptr<TryLocked> PidLock::tryLock() {
   if (isLockValid()) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   std::error_code ignored;
   fs::remove(lockPathNio_, ignored);
-  if (!publishNewFile(lockPathNio_, content))
-    return std::make_unique<PidTryLocked>(std::nullopt, content, false);
+  if (!publishNewFile(lockPathNio_, content)) return std::make_unique<PidTryLocked>(std::nullopt, content, false);
   return std::make_unique<PidTryLocked>(lockPath_, content, true);
 }
 

@@ -77,8 +77,7 @@ TEST_F(ResolveTest, TheHighestRequestedVersionWinsWhateverItsDepth) {
   jar("org.x:lib:1.0", deps({"org.x:old-only:1"}));
   jar("org.x:lib:1.2");
   jar("org.x:old-only:1");
-  EXPECT_EQ(files({root("org.x:a:1")}),
-            (std::vector<std::string>{"a-1.jar", "lib-1.2.jar", "b-1.jar", "c-1.jar"}));
+  EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "lib-1.2.jar", "b-1.jar", "c-1.jar"}));
 }
 
 TEST_F(ResolveTest, AVersionThatLosesTakesItsDependenciesAlong) {
@@ -165,14 +164,16 @@ TEST_F(ResolveTest, VersionErrorsNameTheModuleAndWhatWasTried) {
   jar("org.x:lib:3.0");
   jar("org.x:a:1", deps({"org.x:lib:[3.0,)", "org.x:b:1"}));
   jar("org.x:b:1", deps({"org.x:lib:[1.0,2.0)"}));
-  EXPECT_EQ(failure({root("org.x:a:1")}), "Conflicting dependencies on org.x:lib:\n"
-                                          "  [1.0,2.0) (from org.x:b:1)\n"
-                                          "  [3.0,) (from org.x:a:1)");
+  EXPECT_EQ(failure({root("org.x:a:1")}),
+            "Conflicting dependencies on org.x:lib:\n"
+            "  [1.0,2.0) (from org.x:b:1)\n"
+            "  [3.0,) (from org.x:a:1)");
   jar("org.x:e:1", deps({"org.x:lib:[1.0,2.0)", "org.x:lib3:1"}));
   jar("org.x:lib3:1", deps({"org.x:lib:3.0"}));
-  EXPECT_EQ(failure({root("org.x:e:1")}), "Conflicting dependencies on org.x:lib:\n"
-                                          "  3.0 (from org.x:lib3:1)\n"
-                                          "  [1.0,2.0) (from org.x:e:1)");
+  EXPECT_EQ(failure({root("org.x:e:1")}),
+            "Conflicting dependencies on org.x:lib:\n"
+            "  3.0 (from org.x:lib3:1)\n"
+            "  [1.0,2.0) (from org.x:e:1)");
 }
 
 TEST_F(ResolveTest, MissingModulesNameEveryUrlTried) {
@@ -184,10 +185,15 @@ TEST_F(ResolveTest, MissingModulesNameEveryUrlTried) {
     FAIL();
   } catch (const ResolutionError& e) {
     EXPECT_EQ(e.typeName(), "resolver.maven.ResolutionError");
-    EXPECT_EQ(e.message(), "Error downloading org.x:gone:1\n"
-                           "  not found: " + repo.root() + "/org/x/gone/1/gone-1.pom\n"
-                           "  not found: " + second.root() + "/org/x/gone/1/gone-1.pom\n"
-                           "  download error: connection refused while downloading file:/nowhere/org/x/gone/1/gone-1.pom");
+    EXPECT_EQ(e.message(),
+              "Error downloading org.x:gone:1\n"
+              "  not found: " +
+                  repo.root() +
+                  "/org/x/gone/1/gone-1.pom\n"
+                  "  not found: " +
+                  second.root() +
+                  "/org/x/gone/1/gone-1.pom\n"
+                  "  download error: connection refused while downloading file:/nowhere/org/x/gone/1/gone-1.pom");
   }
 }
 
@@ -203,18 +209,20 @@ TEST_F(ResolveTest, EachModuleComesFromTheFirstRepositoryThatHasIt) {
 }
 
 TEST_F(ResolveTest, OnlyCompileAndRuntimeDependenciesThatAreNotOptionalFollow) {
-  jar("org.x:a:1", deps({dep("org.x:compile:1", "<scope>compile</scope>"), dep("org.x:runtime:1", "<scope>runtime</scope>"),
-                         dep("org.x:test:1", "<scope>test</scope>"), dep("org.x:provided:1", "<scope>provided</scope>"),
-                         dep("org.x:system:1", "<scope>system</scope>"), dep("org.x:optional:1", "<optional>true</optional>"),
-                         "org.x:plain:1"}));
+  jar("org.x:a:1",
+      deps({dep("org.x:compile:1", "<scope>compile</scope>"), dep("org.x:runtime:1", "<scope>runtime</scope>"),
+            dep("org.x:test:1", "<scope>test</scope>"), dep("org.x:provided:1", "<scope>provided</scope>"),
+            dep("org.x:system:1", "<scope>system</scope>"), dep("org.x:optional:1", "<optional>true</optional>"),
+            "org.x:plain:1"}));
   for (const char* m : {"compile", "runtime", "plain"}) jar(std::string("org.x:") + m + ":1");
   EXPECT_EQ(files({root("org.x:a:1")}),
             (std::vector<std::string>{"a-1.jar", "compile-1.jar", "runtime-1.jar", "plain-1.jar"}));
 }
 
 TEST_F(ResolveTest, ExclusionsCutSubtreesAndAccumulate) {
-  jar("org.x:a:1", deps({dep("org.x:b:1", "<exclusions><exclusion><groupId>org.y</groupId><artifactId>*</artifactId>"
-                                          "</exclusion></exclusions>"),
+  jar("org.x:a:1", deps({dep("org.x:b:1",
+                             "<exclusions><exclusion><groupId>org.y</groupId><artifactId>*</artifactId>"
+                             "</exclusion></exclusions>"),
                          "org.x:c:1"}));
   jar("org.x:b:1", deps({"org.y:one:1", "org.x:d:1"}));
   jar("org.x:d:1", deps({"org.y:two:1", "org.z:three:1"}));
@@ -228,32 +236,34 @@ TEST_F(ResolveTest, ExclusionsCutSubtreesAndAccumulate) {
 }
 
 TEST_F(ResolveTest, ParentsGiveCoordinatesPropertiesDependenciesAndManagement) {
-  repo.pom("org.p:grand:1", "<packaging>pom</packaging><properties><lib.version>1.0</lib.version>"
-                            "<other.version>3</other.version></properties>" +
-                                managed({"org.x:lib:${lib.version}", "org.x:other:${other.version}"}) +
-                                deps({"org.x:inherited:1"}));
+  repo.pom("org.p:grand:1",
+           "<packaging>pom</packaging><properties><lib.version>1.0</lib.version>"
+           "<other.version>3</other.version></properties>" +
+               managed({"org.x:lib:${lib.version}", "org.x:other:${other.version}"}) + deps({"org.x:inherited:1"}));
   repo.pom("org.p:parent:2", parentOf("org.p:grand:1") + "<packaging>pom</packaging>" +
                                  "<properties><other.version>4</other.version></properties>");
-  repo.childPom("org.p:child:2", parentOf("org.p:parent:2") +
-                                     "<packaging>jar</packaging><properties><lib.version>1.1</lib.version></properties>" +
-                                     deps({"org.x:lib", "org.x:other", "org.x:self:${project.version}",
-                                           "org.x:par:${project.parent.version}"}));
+  repo.childPom(
+      "org.p:child:2",
+      parentOf("org.p:parent:2") + "<packaging>jar</packaging><properties><lib.version>1.1</lib.version></properties>" +
+          deps({"org.x:lib", "org.x:other", "org.x:self:${project.version}", "org.x:par:${project.parent.version}"}));
   for (const char* m : {"org.x:lib:1.1", "org.x:other:4", "org.x:inherited:1", "org.x:self:2", "org.x:par:2"}) jar(m);
-  EXPECT_EQ(files({root("org.p:child:2")}),
-            (std::vector<std::string>{"child-2.jar", "lib-1.1.jar", "other-4.jar", "self-2.jar", "par-2.jar",
-                                      "inherited-1.jar"}));
+  EXPECT_EQ(files({root("org.p:child:2")}), (std::vector<std::string>{"child-2.jar", "lib-1.1.jar", "other-4.jar",
+                                                                      "self-2.jar", "par-2.jar", "inherited-1.jar"}));
 }
 
 TEST_F(ResolveTest, ParentErrors) {
   repo.pom("org.p:orphan:1", parentOf("org.p:missing:7"));
-  EXPECT_EQ(failure({root("org.p:orphan:1")}), "Error downloading org.p:missing:7, the parent of org.p:orphan:1\n"
-                                               "  not found: " + repo.root() + "/org/p/missing/7/missing-7.pom");
+  EXPECT_EQ(failure({root("org.p:orphan:1")}),
+            "Error downloading org.p:missing:7, the parent of org.p:orphan:1\n"
+            "  not found: " +
+                repo.root() + "/org/p/missing/7/missing-7.pom");
   repo.pom("org.p:one:1", parentOf("org.p:two:1"));
   repo.pom("org.p:two:1", parentOf("org.p:one:1"));
   EXPECT_EQ(failure({root("org.p:one:1")}),
             "Cycle in the parents of org.p:one:1: org.p:one:1 -> org.p:two:1 -> org.p:one:1");
   repo.pom("org.p:vague:1", "<parent><groupId>org.p</groupId><artifactId>two</artifactId></parent>");
-  EXPECT_EQ(failure({root("org.p:vague:1")}), "No parent version found in " + repo.root() + "/org/p/vague/1/vague-1.pom");
+  EXPECT_EQ(failure({root("org.p:vague:1")}),
+            "No parent version found in " + repo.root() + "/org/p/vague/1/vague-1.pom");
 }
 
 TEST_F(ResolveTest, ImportedBomsRankBetweenOwnAndParentManagement) {
@@ -262,19 +272,20 @@ TEST_F(ResolveTest, ImportedBomsRankBetweenOwnAndParentManagement) {
                                        dep("org.b:nested:1", "<type>pom</type><scope>import</scope>")}));
   repo.pom("org.b:nested:1", "<packaging>pom</packaging>" + managed({"org.x:from-nested:5"}));
   repo.pom("org.p:parent:1", "<packaging>pom</packaging>" + managed({"org.x:bom-wins:2", "org.x:from-parent:3"}));
-  repo.pom("org.x:a:1", parentOf("org.p:parent:1") + "<packaging>jar</packaging>" +
-                            managed({"org.x:own-wins:2", dep("org.b:bom:1", "<type>pom</type><scope>import</scope>")}) +
-                            deps({"org.x:from-bom", "org.x:own-wins", "org.x:bom-wins", "org.x:from-parent",
-                                  "org.x:from-nested"}));
-  for (const char* m : {"org.x:from-bom:9", "org.x:own-wins:2", "org.x:bom-wins:1", "org.x:from-parent:3", "org.x:from-nested:5"})
+  repo.pom("org.x:a:1",
+           parentOf("org.p:parent:1") + "<packaging>jar</packaging>" +
+               managed({"org.x:own-wins:2", dep("org.b:bom:1", "<type>pom</type><scope>import</scope>")}) +
+               deps({"org.x:from-bom", "org.x:own-wins", "org.x:bom-wins", "org.x:from-parent", "org.x:from-nested"}));
+  for (const char* m :
+       {"org.x:from-bom:9", "org.x:own-wins:2", "org.x:bom-wins:1", "org.x:from-parent:3", "org.x:from-nested:5"})
     jar(m);
   EXPECT_EQ(files({root("org.x:a:1")}),
             (std::vector<std::string>{"a-1.jar", "from-bom-9.jar", "own-wins-2.jar", "bom-wins-1.jar",
                                       "from-parent-3.jar", "from-nested-5.jar"}));
-  repo.pom("org.b:loop:1", "<packaging>pom</packaging>" +
-                               managed({dep("org.b:loop2:1", "<type>pom</type><scope>import</scope>")}));
-  repo.pom("org.b:loop2:1", "<packaging>pom</packaging>" +
-                                managed({dep("org.b:loop:1", "<type>pom</type><scope>import</scope>")}));
+  repo.pom("org.b:loop:1",
+           "<packaging>pom</packaging>" + managed({dep("org.b:loop2:1", "<type>pom</type><scope>import</scope>")}));
+  repo.pom("org.b:loop2:1",
+           "<packaging>pom</packaging>" + managed({dep("org.b:loop:1", "<type>pom</type><scope>import</scope>")}));
   jar("org.x:b:1", managed({dep("org.b:loop:1", "<type>pom</type><scope>import</scope>")}));
   EXPECT_EQ(failure({root("org.x:b:1")}),
             "Cycle in the imported BOMs of org.x:b:1: org.x:b:1 -> org.b:loop:1 -> org.b:loop2:1 -> org.b:loop:1");
@@ -284,9 +295,8 @@ TEST_F(ResolveTest, ImportedBomsRankBetweenOwnAndParentManagement) {
 // one under <dependencyManagement> would, and no file of its own.
 TEST_F(ResolveTest, ABomImportedAmongTheDependenciesManagesVersions) {
   repo.pom("org.b:bom:1", "<packaging>pom</packaging>" + managed({"org.x:from-bom:9", "org.x:own-wins:1"}));
-  jar("org.x:a:1", managed({"org.x:own-wins:2"}) +
-                       deps({dep("org.b:bom:1", "<type>pom</type><scope>import</scope>"), "org.x:from-bom",
-                             "org.x:own-wins"}));
+  jar("org.x:a:1", managed({"org.x:own-wins:2"}) + deps({dep("org.b:bom:1", "<type>pom</type><scope>import</scope>"),
+                                                         "org.x:from-bom", "org.x:own-wins"}));
   for (const char* m : {"org.x:from-bom:9", "org.x:own-wins:2"}) jar(m);
   EXPECT_EQ(files({root("org.x:a:1")}), (std::vector<std::string>{"a-1.jar", "from-bom-9.jar", "own-wins-2.jar"}));
 }
@@ -307,20 +317,21 @@ TEST_F(ResolveTest, ProfilesWithTheActivationsRealPomsUse) {
   auto profile = [](const std::string& activation, const std::string& dependency) {
     return "<profile><activation>" + activation + "</activation>" + deps({dependency}) + "</profile>";
   };
-  jar("org.x:a:1", "<properties><flavour>full</flavour></properties><profiles>" +
-                       profile("<property><name>flavour</name><value>full</value></property>", "org.x:by-pom-property:1") +
-                       profile("<property><name>!skip.it</name></property>", "org.x:by-absent-property:1") +
-                       profile("<property><name>os.name</name><value>Linux</value></property>",
-                               "org.x:by-system-property:1") +
-                       profile("<property><name>user.region</name></property>", "org.x:never6:1") +
-                       profile("<property><name>flavour</name><value>!full</value></property>", "org.x:never1:1") +
-                       profile("<os><family>unix</family></os>", "org.x:on-unix:1") +
-                       profile("<os><family>windows</family></os>", "org.x:never2:1") +
-                       profile("<os><name>linux</name><arch>!x86</arch></os>", "org.x:on-linux:1") +
-                       profile("<jdk>[11,)</jdk>", "org.x:on-jdk11:1") + profile("<jdk>1.8</jdk>", "org.x:never3:1") +
-                       profile("<file><exists>pom.xml</exists></file>", "org.x:never4:1") +
-                       profile("", "org.x:never5:1") + "</profiles>");
-  jar("org.x:b:1", "<profiles>" + profile("<activeByDefault>true</activeByDefault>", "org.x:by-default:1") + "</profiles>");
+  jar("org.x:a:1",
+      "<properties><flavour>full</flavour></properties><profiles>" +
+          profile("<property><name>flavour</name><value>full</value></property>", "org.x:by-pom-property:1") +
+          profile("<property><name>!skip.it</name></property>", "org.x:by-absent-property:1") +
+          profile("<property><name>os.name</name><value>Linux</value></property>", "org.x:by-system-property:1") +
+          profile("<property><name>user.region</name></property>", "org.x:never6:1") +
+          profile("<property><name>flavour</name><value>!full</value></property>", "org.x:never1:1") +
+          profile("<os><family>unix</family></os>", "org.x:on-unix:1") +
+          profile("<os><family>windows</family></os>", "org.x:never2:1") +
+          profile("<os><name>linux</name><arch>!x86</arch></os>", "org.x:on-linux:1") +
+          profile("<jdk>[11,)</jdk>", "org.x:on-jdk11:1") + profile("<jdk>1.8</jdk>", "org.x:never3:1") +
+          profile("<file><exists>pom.xml</exists></file>", "org.x:never4:1") + profile("", "org.x:never5:1") +
+          "</profiles>");
+  jar("org.x:b:1",
+      "<profiles>" + profile("<activeByDefault>true</activeByDefault>", "org.x:by-default:1") + "</profiles>");
   jar("org.x:c:1", "<profiles>" + profile("<activeByDefault>true</activeByDefault>", "org.x:c-default:1") +
                        profile("<jdk>17</jdk>", "org.x:on-jdk17:1") + "</profiles>");
   for (const char* m : {"by-pom-property", "by-absent-property", "by-system-property", "on-unix", "on-linux",
@@ -361,8 +372,8 @@ TEST_F(ResolveTest, NeitherSystemPropertiesNorTheEnvironmentAreExpanded) {
     jar("org.x:a:1", deps({"org.x:leak-${" + name + "}:1"}));
     for (const Params& p : {params, Params{}}) {
       std::string failed = failure({root("org.x:a:1")}, p);
-      EXPECT_EQ(failed, "Error downloading org.x:leak-${" + name + "}:1\n  not found: " + repo.root() + "/org/x/leak-${" +
-                            name + "}/1/leak-${" + name + "}-1.pom");
+      EXPECT_EQ(failed, "Error downloading org.x:leak-${" + name + "}:1\n  not found: " + repo.root() +
+                            "/org/x/leak-${" + name + "}/1/leak-${" + name + "}-1.pom");
     }
   }
   for (const std::string& url : source.requests()) EXPECT_EQ(url.find("secret"), std::string::npos) << url;
@@ -374,8 +385,9 @@ TEST_F(ResolveTest, NeitherSystemPropertiesNorTheEnvironmentAreExpanded) {
 }
 
 TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
-  repo.pom("org.old:lib:1", "<distributionManagement><relocation><groupId>org.new</groupId>"
-                            "</relocation></distributionManagement>");
+  repo.pom("org.old:lib:1",
+           "<distributionManagement><relocation><groupId>org.new</groupId>"
+           "</relocation></distributionManagement>");
   jar("org.new:lib:1", deps({"org.x:dep:1"}));
   jar("org.x:dep:1");
   jar("org.x:a:1", deps({"org.old:lib:1"}));
@@ -384,8 +396,9 @@ TEST_F(ResolveTest, RelocatedModulesStandForTheirTarget) {
 }
 
 TEST_F(ResolveTest, AVersionRelocatedToAnotherVersionOfItsModuleStandsForIt) {
-  repo.pom("org.x:lib:1.5", "<distributionManagement><relocation><version>real</version>"
-                            "</relocation></distributionManagement>");
+  repo.pom("org.x:lib:1.5",
+           "<distributionManagement><relocation><version>real</version>"
+           "</relocation></distributionManagement>");
   jar("org.x:lib:real", deps({"org.x:dep:1"}));
   jar("org.x:dep:1");
   jar("org.x:a:1", deps({"org.x:lib:1.5"}));
@@ -400,11 +413,13 @@ TEST_F(ResolveTest, PackagingTypesAndClassifiers) {
   repo.pom("org.x:unstated:1");
   repo.pom("org.x:war:1", "<packaging>war</packaging>");
   jar("org.x:lib:1");
-  jar("org.x:a:1", deps({"org.x:bundle:1", "org.x:plugin:1", "org.x:parentish:1", "org.x:unstated:1", "org.x:war:1",
-                         dep("org.x:lib:1", "<type>test-jar</type>"), dep("org.x:lib:1", "<classifier>linux</classifier>"),
-                         dep("org.x:lib:1", "<type>zip</type>")}));
+  jar("org.x:a:1",
+      deps({"org.x:bundle:1", "org.x:plugin:1", "org.x:parentish:1", "org.x:unstated:1", "org.x:war:1",
+            dep("org.x:lib:1", "<type>test-jar</type>"), dep("org.x:lib:1", "<classifier>linux</classifier>"),
+            dep("org.x:lib:1", "<type>zip</type>")}));
   std::vector<std::pair<std::string, bool>> got;
-  for (const ArtifactRef& a : run({root("org.x:a:1")})) got.emplace_back(a.path.substr(a.path.rfind('/') + 1), a.optional);
+  for (const ArtifactRef& a : run({root("org.x:a:1")}))
+    got.emplace_back(a.path.substr(a.path.rfind('/') + 1), a.optional);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, bool>>{{"a-1.jar", false},
                                                             {"bundle-1.jar", false},
                                                             {"plugin-1.jar", false},
@@ -428,8 +443,8 @@ TEST_F(ResolveTest, SnapshotsUseTheFileNamesTheirMetadataGives) {
             "<packaging>jar</packaging></project>");
   std::vector<ArtifactRef> refs = run({root("org.x:snap:1.0-SNAPSHOT")});
   ASSERT_EQ(refs.size(), 1u);
-  EXPECT_EQ(refs[0], (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false,
-                                  "org.x:snap:1.0-SNAPSHOT"}));
+  EXPECT_EQ(refs[0],
+            (ArtifactRef{repo.root(), dir + "snap-1.0-20240101.120000-3.jar", true, false, "org.x:snap:1.0-SNAPSHOT"}));
 }
 
 TEST_F(ResolveTest, NamesThatWouldLeaveTheRepositoryAreRefused) {

@@ -46,9 +46,8 @@ TEST(Result, FromEither) {
 }
 
 TEST(Result, FailureTextListsEveryInfoWithItsFrames) {
-  Result::Failure failure{.error = "E",
-                          .exception = {{"T", "M", {frame("a"), {"c.B", "run", std::nullopt, 3}}},
-                                        {"U", std::nullopt, {}}}};
+  Result::Failure failure{
+      .error = "E", .exception = {{"T", "M", {frame("a"), {"c.B", "run", std::nullopt, 3}}}, {"U", std::nullopt, {}}}};
   EXPECT_EQ(failure.failureText(), "E\nT: M\n  c.a.a(a.java:1)\n  c.B.run(Unknown Source)\nU: null\n");
 }
 

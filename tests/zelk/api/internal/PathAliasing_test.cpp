@@ -166,7 +166,10 @@ TEST_F(PathAliasingTest, AliasLinksOfTheWorkspaceRootAndOfADaemonSandbox) {
   Path root = t.mkdirs("ws");
   withHome(t / "home-that-is-missing", [&] {
     int calls = 0;
-    PathAliasing::ensureProcessCwdAliases(root, [&] { ++calls; return root; });
+    PathAliasing::ensureProcessCwdAliases(root, [&] {
+      ++calls;
+      return root;
+    });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(fs::read_symlink(root / "out/zelk-workspace"), root);
     EXPECT_EQ(fs::read_symlink(root / "out/zelk-home"), t / "home-that-is-missing");
@@ -176,7 +179,10 @@ TEST_F(PathAliasingTest, AliasLinksOfTheWorkspaceRootAndOfADaemonSandbox) {
     EXPECT_EQ(fs::read_symlink(root / "out/zelk-daemon/zelk-workspace"), root);
     EXPECT_TRUE(fs::is_symlink(root / "out/zelk-daemon/zelk-home"));
 
-    PathAliasing::ensureProcessCwdAliases(std::nullopt, [&]() -> Path { ADD_FAILURE(); return root; });
+    PathAliasing::ensureProcessCwdAliases(std::nullopt, [&]() -> Path {
+      ADD_FAILURE();
+      return root;
+    });
     Path src = t.mkdirs("ws/src");
     PathAliasing::ensureProcessCwdAliases(src, [&] { return root; });
     EXPECT_TRUE(fs::is_empty(src));

@@ -28,9 +28,7 @@ namespace {
 using platform::testing::ForkedChild;
 using zelk::api::testing::TempFolder;
 
-std::string read(const fs::path& file) {
-  return zelk::toolbox::readWholeFile(file).value_or("");
-}
+std::string read(const fs::path& file) { return zelk::toolbox::readWholeFile(file).value_or(""); }
 
 std::string self() { return std::to_string(::getpid()) + ":" + std::to_string(PidLock::startTime()); }
 
@@ -203,9 +201,7 @@ TEST(Locks, PidLocksOfADirectoryTouchNothingOnDisk) {
 TEST(PidLock, OfManyTakersOfAStaleLockOneWins) {
   for (int round = 0; round < 20; ++round) {
     api::testing::TempFolder tmp;
-    {
-      std::ofstream(tmp / "lock") << deadPid() << ":" << PidLock::startTime();
-    }
+    { std::ofstream(tmp / "lock") << deadPid() << ":" << PidLock::startTime(); }
     std::atomic<int> winners{0};
     std::vector<std::thread> takers;
     for (int i = 0; i < 8; ++i)
