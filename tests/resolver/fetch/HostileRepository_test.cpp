@@ -36,6 +36,17 @@ class HostileRepository : public testing::FileCacheTest {
     tmp.file(base + ".pom", project(artifactId, body));
     tmp.file(base + ".jar", testing::jarOf("jar of " + artifactId));
   }
+  // Answers every POM request with `pom` (and its checksum), anything else with 404.
+  void servePomForEveryModule(const std::string& pom) {
+    server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
+      if (req.path.ends_with(".pom"))
+        res.set_content(pom, "text/xml");
+      else if (req.path.ends_with(".pom.sha1"))
+        res.set_content(zelk::test::sha1Hex(pom), "text/plain");
+      else
+        res.status = 404;
+    });
+  }
   Repository remoteRepository() const { return MavenRepository{server.url(), std::nullopt}; }
   std::vector<fs::path> fetch(const std::string& version = "1.0", const std::vector<Repository>& repositories = {}) {
     FileCache c = cache();
@@ -149,14 +160,7 @@ TEST_F(HostileRepository, ManyChildrenAddingNothingToALongSetOfExclusions) {
 TEST_F(HostileRepository, ARepositoryThatMakesUpModulesWithoutEnd) {
   const std::string pom = "<project><artifactId>a</artifactId><dependencies>" + dep("${project.groupId}.a:a:1.0") +
                           dep("${project.groupId}.b:a:1.0") + "</dependencies></project>";
-  server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
-    if (req.path.ends_with(".pom"))
-      res.set_content(pom, "text/xml");
-    else if (req.path.ends_with(".pom.sha1"))
-      res.set_content(zelk::test::sha1Hex(pom), "text/plain");
-    else
-      res.status = 404;
-  });
+  servePomForEveryModule(pom);
   EXPECT_THAT(failure(), StartsWith("The resolution needs more than 1000 POMs (of modules, parents and imported BOMs), "
                                     "at org.fuzz."));
   EXPECT_LE(pomRequests(), 1000);
@@ -171,14 +175,7 @@ TEST_F(HostileRepository, AVersionThatGrowsAtEachStep) {
   for (size_t step : {10, 1000}) {
     const std::string pom = "<project><packaging>pom</packaging><dependencies>" +
                             dep("org.fuzz:t:${project.version}" + std::string(step, 'x')) + "</dependencies></project>";
-    server.catchAll([pom](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.ends_with(".pom"))
-        res.set_content(pom, "text/xml");
-      else if (req.path.ends_with(".pom.sha1"))
-        res.set_content(zelk::test::sha1Hex(pom), "text/plain");
-      else
-        res.status = 404;
-    });
+    servePomForEveryModule(pom);
     settings.location = tmp / ("cache-" + std::to_string(step));
     std::string failed = failure();
     if (step == 10) {
